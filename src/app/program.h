@@ -1,0 +1,47 @@
+#pragma once
+// Owns the program-wide state, the settings, the port and every window, and
+// hands each window the references it needs.
+
+#include <memory>
+
+#include "link/port_setup/port_setup_form.h"
+#include "link/port_setup/window_logs.h"
+#include "link/serial/port_map.h"
+#include "shared/program_state.h"
+#include "shared/settings.h"
+#include "toolkit/clock.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/form_registry.h"
+
+namespace km52t {
+
+class Program {
+ public:
+  // The clock, the dialogs and the line are the program's own (Qt timers,
+  // Qt boxes, QSerialPort) or a test's (manual clock, script, simulated line).
+  // Without dialogs the program shows Qt's boxes.
+  Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialogs,
+          std::unique_ptr<SerialDevice> device, FormRegistry::Quit quit = {});
+  ~Program();
+
+  // Shows the port set-up window.
+  void start();
+
+  ProgramState& state() { return state_; }
+  const Settings& settings() const { return settings_; }
+  FormRegistry& registry() { return registry_; }
+  Form1& form1() { return *form1_; }
+
+ private:
+  ProgramState state_;
+  Settings settings_;
+  PortMap ports_;
+  Clock& clock_;
+  FormRegistry registry_;
+  std::unique_ptr<Dialogs> ownDialogs_;
+  Dialogs& dialogs_;
+  WindowLogs logs_;
+  std::unique_ptr<Form1> form1_;
+};
+
+}  // namespace km52t

@@ -1,0 +1,38 @@
+#include "link/ascii_numbers.h"
+
+namespace km52t {
+
+std::uint8_t HexToByte(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c < '0') return 0;
+  return static_cast<std::uint8_t>(c - 55);
+}
+
+float HexToSng(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<float>(c - '0');
+  return static_cast<float>(static_cast<int>(c) - 55);
+}
+
+double Hex8ToDbl(const RxBuffer& buf, std::uint8_t p) {
+  // p + 7 is at most 262, inside the buffer.
+  double value = 0.0;
+  double weight = 268435456.0;  // 16^7
+  for (std::size_t k = 0; k < 8; ++k) {
+    value += static_cast<double>(HexToSng(buf[std::size_t{p} + k])) * weight;
+    weight /= 16.0;
+  }
+  return value;
+}
+
+float DecToSng(const RxBuffer& buf, std::uint8_t p) {
+  const std::size_t i = p;
+  auto digit = [&](std::size_t k) {
+    return static_cast<double>(static_cast<int>(buf[i + k]) - 48);
+  };
+  const double value =
+      digit(1) + digit(3) / 10.0 + digit(4) / 100.0 + digit(5) / 1000.0 + digit(6) / 10000.0;
+  const float single = static_cast<float>(value);
+  return buf[i] == '+' ? single : -single;
+}
+
+}  // namespace km52t

@@ -1,0 +1,43 @@
+#pragma once
+// A real serial port (USB adapter, /dev/ttyS0, pseudo-terminal) through
+// QSerialPort: 8 data bits, no parity, 1 stop bit, no flow control.
+
+#include <QSerialPort>
+#include <iostream>
+#include <string>
+
+#include "link/serial/serial_device.h"
+
+namespace km52t {
+
+class QSerialPortDevice : public SerialDevice {
+ public:
+  // Failures the window does not show (a refused permission, a lost device)
+  // go as one line each to diagnostics.
+  explicit QSerialPortDevice(std::ostream& diagnostics = std::cerr);
+  ~QSerialPortDevice() override;
+
+  OpenError open(const std::string& path, int baud) override;
+  void close() override;
+  bool isOpen() const override;
+  void setBaudRate(int baud) override;
+  void write(const Bytes& bytes) override;
+  std::size_t bytesAvailable() const override;
+  std::uint8_t readByte() override;
+  std::string lastErrorText() const override { return lastError_; }
+
+ private:
+  OpenError sortRefusal();
+  void portError(QSerialPort::SerialPortError error);
+  void lose(const std::string& reason);
+  void finishLoss();
+
+  QSerialPort port_;
+  std::ostream& diag_;
+  std::string path_;
+  std::string lastError_;
+  int readErrorRun_ = 0;  // read errors since the last successful read
+  bool losing_ = false;   // lost, the close is on its way
+};
+
+}  // namespace km52t

@@ -1,0 +1,42 @@
+#pragma once
+// The program-wide variables through which the windows meet. One instance,
+// owned by Program and passed down by reference.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/bytes.h"
+#include "link/crc16.h"
+
+namespace km52t {
+
+struct ProgramState {
+  // Link: written by reception and frame end.
+  RxBuffer RxBuf{};
+  std::int32_t RxCount = 0;
+  std::uint8_t cRxReady = 0;
+  std::uint8_t cWindow = 0;
+  std::uint8_t cPortOpen = 0;
+
+  // Address detection.
+  std::array<std::uint8_t, 256> ModAddr{};
+  std::uint8_t cModCount = 0;
+  std::string ModelText;
+  std::uint8_t cQuery = 0;
+  std::uint8_t cQueryCount = 0;
+  std::string ComSettings;
+
+  // Last decoded energies, kWh.
+  float EnergyFwd = 0.0f;
+  float EnergyRev = 0.0f;
+  float EnergyTotal = 0.0f;
+
+  // The line a sender or the frame end builds before appending it.
+  std::string LogLine;
+
+  // The CRC register every request builder and answer check shares.
+  Crc16 crc;
+};
+
+}  // namespace km52t

@@ -1,0 +1,71 @@
+#include "shared/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "shared/password_hash.h"
+
+namespace km52t {
+namespace {
+
+// Hashes of the documented default passwords ("Gorbyxtine" and "731562").
+constexpr const char* kDefaultOperatorPasswordHash =
+    "pbkdf2-sha256$20000$6b6d3532742d6f70657261746f72$"
+    "fc59eb1a530ab5fc9848bb2fe74d221d5b168bbd398128aa969addc936248bed";
+constexpr const char* kDefaultOperationPasswordHash =
+    "pbkdf2-sha256$20000$6b6d3532742d6f7065726174696f6e$"
+    "d1402324fe7a9bfe9ef6b98eb0ce9cffb9f6d1be5a43f6fb24a63169cc74c50f";
+
+void readText(QSettings& ini, const char* key, std::string& into) {
+  if (ini.contains(QLatin1String(key)))
+    into = ini.value(QLatin1String(key)).toString().toStdString();
+}
+
+}  // namespace
+
+Settings::Settings()
+    : operatorPasswordHash(kDefaultOperatorPasswordHash),
+      operationPasswordHash(kDefaultOperationPasswordHash) {}
+
+Settings Settings::load(const std::string& iniPath) {
+  Settings s;
+  const QString path = QString::fromStdString(iniPath);
+  if (path.isEmpty() || !QFileInfo::exists(path)) return s;
+  QSettings ini(path, QSettings::IniFormat);
+  readText(ini, "operator/user", s.operatorUser);
+  readText(ini, "operator/password_hash", s.operatorPasswordHash);
+  readText(ini, "operation/password_hash", s.operationPasswordHash);
+  readText(ini, "maker/name", s.makerName);
+  readText(ini, "maker/web", s.makerWeb);
+  for (int n = 1; n <= 8; ++n) {
+    const std::string key = "ports/COM" + std::to_string(n);
+    readText(ini, key.c_str(), s.portPaths[n - 1]);
+  }
+  return s;
+}
+
+std::string Settings::defaultPath() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+  return (base + QStringLiteral("/km52t/km52t.ini")).toStdString();
+}
+
+bool Settings::operatorPasswordMatches(const std::string& typed) const {
+  return VerifyPassword(typed, operatorPasswordHash);
+}
+
+bool Settings::operationPasswordMatches(const std::string& typed) const {
+  return VerifyPassword(typed, operationPasswordHash);
+}
+
+bool Settings::makerWebIsOpenable() const {
+  const QUrl url(QString::fromStdString(makerWeb), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+}  // namespace km52t

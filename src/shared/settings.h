@@ -1,0 +1,32 @@
+#pragma once
+// The configured values, read once at start from an INI file; the program
+// writes no file. Passwords are held only as hashes.
+
+#include <array>
+#include <string>
+
+namespace km52t {
+
+struct Settings {
+  std::string operatorUser = "opr.vextal.q";
+  std::string operatorPasswordHash;   // defaults to the hash of the documented password
+  std::string operationPasswordHash;  // likewise
+  std::string makerName = "KM52T 模块制造商";
+  std::string makerWeb = "http://www.example.com";
+  // ports/COM1 .. ports/COM8; empty where the file names none.
+  std::array<std::string, 8> portPaths;
+
+  Settings();
+
+  // Reads the file when it exists; missing keys keep their defaults.
+  static Settings load(const std::string& iniPath);
+  // --config FILE, else $XDG_CONFIG_HOME/km52t/km52t.ini (~/.config when unset).
+  static std::string defaultPath();
+
+  bool operatorPasswordMatches(const std::string& typed) const;
+  bool operationPasswordMatches(const std::string& typed) const;
+  // The maker's web address, only when its scheme is http or https.
+  bool makerWebIsOpenable() const;
+};
+
+}  // namespace km52t

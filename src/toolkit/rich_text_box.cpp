@@ -1,0 +1,72 @@
+#include "toolkit/rich_text_box.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace km52t {
+
+// The document turns CR LF, a lone CR and a lone LF each into one block break,
+// so a position in the text and one in the document differ by the number of
+// CR LF pairs before it.
+
+RichTextBox::RichTextBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent) {
+  setObjectName(name);
+  setReadOnly(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // A log grows for hours; an undo history of every line would grow with it.
+  setUndoRedoEnabled(false);
+}
+
+void RichTextBox::setText(const QString& text) {
+  text_ = text;
+  setPlainText(text_);
+  putCaret(0);
+}
+
+void RichTextBox::append(const QString& more) {
+  if (more.isEmpty()) {
+    putCaret(0);
+    return;
+  }
+  // The CR of a CR LF split across two appends has already broken the line.
+  const bool splitPair = text_.endsWith(u'\r') && more.front() == u'\n';
+  text_ += more;
+  QTextCursor end(document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(splitPair ? more.mid(1) : more);
+  putCaret(0);
+}
+
+qsizetype RichTextBox::SelStart() const {
+  const int shownPos = textCursor().position();
+  if (shownPos >= document()->characterCount() - 1) return text_.size();
+  qsizetype pos = 0;
+  for (int seen = 0; seen < shownPos && pos < text_.size(); ++seen) {
+    if (text_.at(pos) == u'\r' && pos + 1 < text_.size() && text_.at(pos + 1) == u'\n') ++pos;
+    ++pos;
+  }
+  return pos;
+}
+
+void RichTextBox::setSelStart(qsizetype pos) {
+  if (pos >= text_.size()) {
+    putCaret(document()->characterCount() - 1);
+    return;
+  }
+  if (pos < 0) pos = 0;
+  // Between the CR and the LF of a pair: after the line break.
+  if (pos > 0 && text_.at(pos - 1) == u'\r' && text_.at(pos) == u'\n') ++pos;
+  qsizetype pairs = 0;
+  for (qsizetype i = 1; i < pos; ++i)
+    if (text_.at(i - 1) == u'\r' && text_.at(i) == u'\n') ++pairs;
+  putCaret(static_cast<int>(pos - pairs));
+}
+
+void RichTextBox::putCaret(int shownPos) {
+  QTextCursor c(document());
+  c.setPosition(shownPos);
+  setTextCursor(c);
+}
+
+}  // namespace km52t

@@ -1,0 +1,244 @@
+// The serial control on real pseudo-terminals, in real time.
+
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/serial/mscomm.h"
+#include "link/serial/qserialport_device.h"
+#include "support/pty.h"
+
+namespace km52t {
+namespace {
+
+using test::Pty;
+
+constexpr int kDeadlineMs = 3000;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+// MSComm1 on a real port, set up as the port set-up window does; the
+// receive handler takes every waiting byte as reception does.
+struct RealPort {
+  explicit RealPort(const std::string& path) {
+    ports.set(1, path);
+    comm.setCommPort(1);
+    comm.setRThreshold(1);
+    comm.setInputLen(1);
+    comm.setInputMode(1);
+    QObject::connect(&comm, &MSComm::OnComm, &comm, [this] {
+      ++events;
+      while (comm.InBufferCount() != 0) received.push_back(comm.Input().at(0));
+    });
+  }
+
+  PortMap ports;
+  std::ostringstream diag;
+  MSComm comm{std::make_unique<QSerialPortDevice>(diag), ports};
+  Bytes received;
+  int events = 0;
+};
+
+// Collects what the program writes, as the far end of the line sees it.
+Bytes readFromMaster(Pty& pty, std::size_t n) {
+  Bytes got;
+  // The caller compares what came; a short read shows there.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        for (std::uint8_t b : pty.read(256, 0)) got.push_back(b);
+        return got.size() >= n;
+      },
+      kDeadlineMs));
+  return got;
+}
+
+// Bytes a terminal would be tempted to translate or act on.
+const Bytes kAwkward = {0x00, 0x0A, 0x0D, 0x11, 0x13, 0x03, 0x7F, 0xFF, 0x4C, 0x57};
+
+TEST(SerialE2E, EveryRateCarriesBytesBothWaysUntouched) {
+  const std::pair<const char*, int> rates[] = {
+      {"1200,n,8,1", 1200}, {"2400,n,8,1", 2400},   {"4800,n,8,1", 4800},
+      {"9600,n,8,1", 9600}, {"19200,n,8,1", 19200},
+  };
+  for (const auto& [settings, baud] : rates) {
+    Pty pty;
+    RealPort port(pty.slavePath());
+    port.comm.setSettings(settings);
+    ASSERT_EQ(port.comm.setPortOpen(true), kCommOk) << settings;
+    EXPECT_EQ(pty.slaveBaud(), baud) << settings;
+
+    ASSERT_TRUE(pty.write(kAwkward));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return port.received.size() >= kAwkward.size(); }, kDeadlineMs))
+        << settings;
+    EXPECT_EQ(port.received, kAwkward) << settings;
+    EXPECT_GE(port.events, 1);
+    EXPECT_EQ(port.comm.CommEvent(), 2);
+
+    port.comm.Output(kAwkward);
+    EXPECT_EQ(readFromMaster(pty, kAwkward.size()), kAwkward) << settings;
+    EXPECT_TRUE(port.diag.str().empty()) << port.diag.str();
+  }
+}
+
+TEST(SerialE2E, ASettingsChangeReachesTheOpenPortAtOnce) {
+  Pty pty;
+  RealPort port(pty.slavePath());
+  port.comm.setSettings("9600,n,8,1");
+  ASSERT_EQ(port.comm.setPortOpen(true), kCommOk);
+  ASSERT_EQ(pty.slaveBaud(), 9600);
+  port.comm.setSettings("1200,n,8,1");
+  EXPECT_EQ(pty.slaveBaud(), 1200);
+  port.comm.setSettings("19200,n,8,1");
+  EXPECT_EQ(pty.slaveBaud(), 19200);
+  port.comm.Output({0x01, 0x03});
+  EXPECT_EQ(readFromMaster(pty, 2), (Bytes{0x01, 0x03}));
+}
+
+TEST(SerialE2E, AMissingPathIsNoSuchPort) {
+  for (const char* path : {"/dev/km52t-no-such-port", "/dev/km52t-no-such-dir/ttyS0"}) {
+    RealPort port(path);
+    EXPECT_EQ(port.comm.setPortOpen(true), kCommNoSuchPort) << path;
+    EXPECT_FALSE(port.comm.PortOpen());
+    port.comm.Output({0x01});  // a closed port takes nothing and does not fail
+  }
+}
+
+TEST(SerialE2E, APortAnotherProcessHoldsIsInUseUntilThatProcessIsGone) {
+  Pty pty;
+  QProcess holder;
+  holder.start(SERIAL_PROBE, {"hold", QString::fromStdString(pty.slavePath())});
+  ASSERT_TRUE(holder.waitForStarted(kDeadlineMs));
+  ASSERT_TRUE(holder.waitForReadyRead(kDeadlineMs));
+  ASSERT_EQ(holder.readAll().trimmed(), "held");
+
+  RealPort port(pty.slavePath());
+  EXPECT_EQ(port.comm.setPortOpen(true), kCommPortInUse);
+  EXPECT_FALSE(port.comm.PortOpen());
+  EXPECT_TRUE(port.diag.str().empty()) << "in use is the window's message, not a diagnostic";
+
+  // A holder that dies without cleaning up must not block the port forever.
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished(kDeadlineMs));
+  EXPECT_EQ(port.comm.setPortOpen(true), kCommOk);
+  ASSERT_TRUE(pty.write(Bytes{0x42}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return port.received == Bytes{0x42}; }, kDeadlineMs));
+}
+
+TEST(SerialE2E, ARefusedPermissionIsNotInUseAndNamesTheDeviceOnStandardError) {
+  Pty pty;
+  QProcess probe;
+  if (::geteuid() == 0) {
+    // root passes every permission check: try as nobody.
+    probe.setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
+    });
+  } else {
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0), 0);
+  }
+  probe.start(SERIAL_PROBE, {"open", QString::fromStdString(pty.slavePath())});
+  ASSERT_TRUE(probe.waitForFinished(kDeadlineMs));
+  if (probe.exitCode() == 3) GTEST_SKIP() << "this system lets no process drop root";
+  ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "Other");
+  int naming = 0;
+  for (const std::string& line : linesOf(probe.readAllStandardError().toStdString())) {
+    if (line.find(pty.slavePath()) == std::string::npos) continue;
+    ++naming;
+    EXPECT_THAT(line, ::testing::HasSubstr("Permission denied"));
+  }
+  EXPECT_EQ(naming, 1);
+}
+
+// Counts socket activity: a port that spins on a dead line shows up here.
+class SocketActivity : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::SockAct) ++count;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+std::int64_t cpuTimeMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+TEST(SerialE2E, AHungUpLineClosesThePortOnceAndLeavesTheProgramIdle) {
+  auto pty = std::make_unique<Pty>();
+  const std::string lostPath = pty->slavePath();
+  RealPort port(lostPath);
+  ASSERT_EQ(port.comm.setPortOpen(true), kCommOk);
+  int lost = 0;
+  port.comm.device().onLost = [&] {
+    ++lost;
+    EXPECT_FALSE(port.comm.PortOpen());
+  };
+  ASSERT_TRUE(pty->write(Bytes{0x01}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.size() == 1; }, kDeadlineMs));
+
+  SocketActivity activity;
+  QCoreApplication::instance()->installEventFilter(&activity);
+  pty->closeMaster();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost == 1; }, kDeadlineMs));
+  EXPECT_FALSE(port.comm.PortOpen());
+
+  // Over the next 300 ms the loop keeps turning and the dead line stays quiet.
+  activity.count = 0;
+  const int eventsBefore = port.events;
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+  ticker.start(10);
+  const std::int64_t cpuBefore = cpuTimeMs();
+  QTest::qWait(300);
+  const std::int64_t cpuUsed = cpuTimeMs() - cpuBefore;
+  ticker.stop();
+  QCoreApplication::instance()->removeEventFilter(&activity);
+  EXPECT_LT(activity.count, 10);
+  EXPECT_EQ(port.events, eventsBefore);
+  EXPECT_GE(ticks, 10);
+  EXPECT_LT(cpuUsed, 150);
+  EXPECT_EQ(lost, 1);
+
+  port.comm.Output({0x01, 0x03});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(port.comm.PortOpen());
+  const auto diag = linesOf(port.diag.str());
+  ASSERT_EQ(diag.size(), 1u) << port.diag.str();
+  EXPECT_THAT(diag[0], ::testing::HasSubstr(lostPath));
+
+  // A new line: the same control opens it and carries bytes again.
+  pty.reset();
+  Pty fresh;
+  port.ports.set(1, fresh.slavePath());
+  ASSERT_EQ(port.comm.setPortOpen(true), kCommOk);
+  ASSERT_TRUE(fresh.write(Bytes{0x55}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return port.received.size() == 2; }, kDeadlineMs));
+  EXPECT_EQ(port.received.back(), 0x55);
+  port.comm.Output({0x66});
+  EXPECT_EQ(readFromMaster(fresh, 1), Bytes{0x66});
+}
+
+}  // namespace
+}  // namespace km52t

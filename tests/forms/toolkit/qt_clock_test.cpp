@@ -1,0 +1,79 @@
+#include <gmock/gmock.h>
+
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "toolkit/qt_clock.h"
+#include "toolkit/timer.h"
+
+namespace km52t {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Real time: each wait has a deadline and ends as soon as its event came.
+constexpr int kDeadlineMs = 5000;
+
+TEST(QtClock, CallsFireOnTheEventLoopInDeadlineOrderNeverEarly) {
+  QtClock clock;
+  std::vector<std::string> fired;
+  std::vector<std::int64_t> lateness;
+  const std::int64_t start = clock.nowUs();
+  clock.callAfter(30000, [&] {
+    fired.push_back("30ms");
+    lateness.push_back(clock.nowUs() - start - 30000);
+  });
+  clock.callAfter(0, [&] { fired.push_back("now"); });
+  clock.callAfter(10000, [&] {
+    fired.push_back("10ms");
+    lateness.push_back(clock.nowUs() - start - 10000);
+  });
+  EXPECT_TRUE(fired.empty());  // nothing before the event loop turns
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() == 3; }, kDeadlineMs));
+  EXPECT_THAT(fired, ElementsAre("now", "10ms", "30ms"));
+  for (std::int64_t late : lateness) EXPECT_GE(late, 0);
+}
+
+TEST(QtClock, CancelledCallNeverFires) {
+  QtClock clock;
+  bool cancelledFired = false;
+  bool laterFired = false;
+  const Clock::Handle h = clock.callAfter(1000, [&] { cancelledFired = true; });
+  clock.callAfter(20000, [&] { laterFired = true; });
+  clock.cancel(h);
+  clock.cancel(h);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return laterFired; }, kDeadlineMs));
+  EXPECT_FALSE(cancelledFired);
+}
+
+TEST(QtClock, DrivesAWindowTimer) {
+  QtClock clock;
+  Timer t(clock, 5, true);
+  int ticks = 0;
+  t.onTick = [&] {
+    if (++ticks == 3) t.setEnabled(false);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 3; }, kDeadlineMs));
+  // Six more intervals pass without a tick.
+  bool marker = false;
+  clock.callAfter(30000, [&] { marker = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, kDeadlineMs));
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST(QtClock, DestroyedClockTakesItsPendingCallsAlong) {
+  bool fired = false;
+  {
+    QtClock clock;
+    clock.callAfter(0, [&] { fired = true; });
+  }
+  QtClock other;
+  bool marker = false;
+  other.callAfter(10000, [&] { marker = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, kDeadlineMs));
+  EXPECT_FALSE(fired);
+}
+
+}  // namespace
+}  // namespace km52t

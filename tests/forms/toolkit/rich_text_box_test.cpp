@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "toolkit/rich_text_box.h"
+
+namespace km52t {
+namespace {
+
+const QString kTx = QStringLiteral("TX: 01 03 00 00 00 01 84 0A      12:00:00\r\n");
+const QString kRx = QStringLiteral("RX: 01 03 02 65 12 13 19      12:00:01\r\n");
+// An ASCII answer keeps its own CR in the line, ahead of the blanks and time.
+const QString kAsciiRx = QStringLiteral("RX: !01T6534K\r     12:00:02\r\n");
+
+QStringList shownLines(const RichTextBox& box) {
+  QStringList lines;
+  for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+  return lines;
+}
+
+TEST(RichTextBox, KeepsTheTextExactlyAndCountsCrLfAsTwo) {
+  RichTextBox log("Text3");
+  log.setText(kTx + kAsciiRx);
+  EXPECT_EQ(log.Text(), kTx + kAsciiRx);
+  EXPECT_EQ(log.length(), kTx.size() + kAsciiRx.size());
+  EXPECT_EQ(kTx.size(), 43);  // the pair is two of them
+  EXPECT_THAT(shownLines(log), ::testing::ElementsAre("TX: 01 03 00 00 00 01 84 0A      12:00:00",
+                                                      "RX: !01T6534K", "     12:00:02", ""));
+}
+
+TEST(RichTextBox, AppendAddsToTheEndWithoutRewritingTheLog) {
+  RichTextBox log("Text2");
+  log.setText(kTx);
+  int removed = 0;
+  int positionOfChange = -1;
+  QObject::connect(log.document(), &QTextDocument::contentsChange, &log,
+                   [&](int pos, int charsRemoved, int) {
+                     removed += charsRemoved;
+                     positionOfChange = pos;
+                   });
+  const int shownEnd = log.document()->characterCount() - 1;
+  log.append(kRx);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(positionOfChange, shownEnd);
+  EXPECT_EQ(log.Text(), kTx + kRx);
+  EXPECT_EQ(shownLines(log).size(), 3);
+}
+
+TEST(RichTextBox, AppendOfUtf8LineKeepsEachByteOneCharacter) {
+  RichTextBox log("Text2");
+  log.append(std::string("RX: a\xC3\xBF     12:00:00\r\n"));  // byte FF shown as U+00FF
+  EXPECT_EQ(log.Text(), QString::fromUtf8("RX: a\u00FF     12:00:00\r\n"));
+  EXPECT_EQ(log.length(), 21);
+}
+
+TEST(RichTextBox, CrLfSplitAcrossAppendsIsOneLineBreak) {
+  RichTextBox log("Text2");
+  log.append(QStringLiteral("RX: 01\r"));
+  log.append(QStringLiteral("\nRX: 02\r\n"));
+  EXPECT_EQ(log.Text(), "RX: 01\r\nRX: 02\r\n");
+  EXPECT_THAT(shownLines(log), ::testing::ElementsAre("RX: 01", "RX: 02", ""));
+  log.setSelStart(log.length());
+  EXPECT_EQ(log.SelStart(), log.length());
+}
+
+TEST(RichTextBox, SettingOrAppendingPutsTheCaretAtTheStartAndSelStartAtLengthMovesItToTheEnd) {
+  RichTextBox log("Text3");
+  log.setText(kTx);
+  log.setSelStart(log.length());
+  log.append(kRx);
+  EXPECT_EQ(log.SelStart(), 0);
+  EXPECT_EQ(log.textCursor().position(), 0);
+  log.setSelStart(log.length());
+  EXPECT_EQ(log.SelStart(), log.length());
+  EXPECT_TRUE(log.textCursor().atEnd());
+  log.setSelStart(log.length() + 100);
+  EXPECT_TRUE(log.textCursor().atEnd());
+}
+
+TEST(RichTextBox, SelStartCountsPositionsInTheTextAsWritten) {
+  RichTextBox log("Text3");
+  log.setText(kTx + kAsciiRx + kRx);
+  // The start of each line, and a position inside the ASCII line past its lone CR.
+  const qsizetype asciiStart = kTx.size();
+  const qsizetype afterLoneCr = asciiStart + kAsciiRx.indexOf(u'\r') + 1;
+  const qsizetype lastStart = kTx.size() + kAsciiRx.size();
+  for (qsizetype pos : {qsizetype{0}, qsizetype{5}, asciiStart, afterLoneCr, lastStart}) {
+    log.setSelStart(pos);
+    EXPECT_EQ(log.SelStart(), pos);
+  }
+  log.setSelStart(lastStart);
+  EXPECT_EQ(log.textCursor().block().text(), kRx.chopped(2));
+  // Between CR and LF the caret goes past the line break.
+  log.setSelStart(kTx.size() - 1);
+  EXPECT_EQ(log.SelStart(), kTx.size());
+  log.setSelStart(-3);
+  EXPECT_EQ(log.SelStart(), 0);
+}
+
+TEST(RichTextBox, EmptyingLeavesNothing) {
+  RichTextBox log("Text3");
+  log.setText(kTx + kRx);
+  log.setText("");
+  EXPECT_EQ(log.length(), 0);
+  EXPECT_EQ(log.document()->characterCount(), 1);
+  log.setSelStart(0);
+  EXPECT_EQ(log.SelStart(), 0);
+}
+
+TEST(RichTextBox, UserCannotEditTheLog) {
+  RichTextBox log("Text3");
+  EXPECT_TRUE(log.isReadOnly());
+  EXPECT_FALSE(log.document()->isUndoRedoEnabled());
+}
+
+}  // namespace
+}  // namespace km52t

@@ -1,0 +1,112 @@
+#include "shared/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace km52t {
+namespace {
+
+TEST(FormatReading, ZeroPointZeroHashHashHash) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {
+      {0.0f, "0.0"},
+      {1.25f, "1.25"},
+      {1.23456f, "1.2346"},
+      {220.0f, "220.0"},
+      {1250.0f, "1250.0"},
+      {-0.5f, "-0.5"},
+      {-1.25f, "-1.25"},
+      {1.0f, "1.0"},
+      {3.2767f, "3.2767"},
+      {0.1f, "0.1"},
+      {12345.678f, "12345.678"},
+      {16777216.0f, "16777216.0"},
+      // Rounding works on the shortest decimal form, half away from zero:
+      // 1.00005f is 1.0000499... in binary but reads "1.00005".
+      {1.00005f, "1.0001"},
+      {-1.00005f, "-1.0001"},
+      {1.00015f, "1.0002"},
+      {0.99995f, "1.0"},
+      {9.99995f, "10.0"},
+      {0.00005f, "0.0001"},
+      {1.23454f, "1.2345"},
+      // Values that round to zero carry no sign.
+      {0.00004f, "0.0"},
+      {-0.00004f, "0.0"},
+      {-0.0f, "0.0"},
+      {-0.00005f, "-0.0001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatReading(c.v), c.text);
+  }
+}
+
+TEST(FormatReading, ValuesAsTheDecodersComputeThem) {
+  // Voltage raw 8800 of 10000 at 250 V.
+  EXPECT_EQ(FormatReading(static_cast<float>(8800 / 10000.0 * 250 * 1)), "220.0");
+  // Energy: 10800 counts with K = 1250, and the total of 2.5 and 3.0.
+  const float forward = static_cast<float>(10800.0 * 1250 / 10800000);
+  EXPECT_EQ(FormatReading(forward), "1.25");
+  EXPECT_EQ(FormatReading(2.5f - 3.0f), "-0.5");
+  EXPECT_EQ(FormatReading(static_cast<float>(10800000.0 * 1 / 10800000)), "1.0");
+  // Power raw one below 0xFFFF with K = 1250.
+  EXPECT_EQ(FormatReading(static_cast<float>(-1 / 10000.0 * 1250)), "-0.125");
+}
+
+TEST(FormatFrequency, ZeroPointZeroHash) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {
+      {50.0f, "50.0"},  {49.99f, "49.99"}, {0.0f, "0.0"},      {50.5f, "50.5"},
+      {1.234f, "1.23"}, {49.995f, "50.0"}, {49.985f, "49.99"}, {-0.004f, "0.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatFrequency(c.v), c.text);
+  }
+  EXPECT_EQ(FormatFrequency(static_cast<float>(4999 / 100.0)), "49.99");
+  EXPECT_EQ(FormatFrequency(static_cast<float>(5000 / 100.0)), "50.0");
+}
+
+TEST(FormatPlain, NoTrailingZeros) {
+  const struct {
+    double v;
+    const char* text;
+  } cases[] = {
+      {5.0, "5"},
+      {1.5, "1.5"},
+      {250.0, "250"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {-1.5, "-1.5"},
+      {1000.0, "1000"},
+      {2000.5, "2000.5"},
+      {15 / 10.0, "1.5"},
+      {3 / 10.0, "0.3"},
+      {0.1 + 0.2, "0.3"},
+      {65535.0, "65535"},
+      {1e20, "100000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatPlain(c.v), c.text);
+  }
+}
+
+TEST(Formats, NonFiniteValuesDoNotCrash) {
+  EXPECT_FALSE(FormatReading(std::numeric_limits<float>::infinity()).empty());
+  EXPECT_FALSE(FormatReading(std::numeric_limits<float>::quiet_NaN()).empty());
+  EXPECT_FALSE(FormatPlain(-std::numeric_limits<double>::infinity()).empty());
+  const std::string largest = FormatReading(std::numeric_limits<float>::max());
+  EXPECT_EQ(largest.substr(0, 7), "3402823");
+  EXPECT_EQ(largest.size(), 39u + 2u);  // 39 digits and ".0"
+  EXPECT_EQ(largest.substr(largest.size() - 2), ".0");
+}
+
+}  // namespace
+}  // namespace km52t
