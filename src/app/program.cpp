@@ -14,6 +14,23 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
       dialogs_(dialogs ? *dialogs : *ownDialogs_) {
   form1_ = std::make_unique<Form1>(registry_, state_, clock_, dialogs_, std::move(device), ports_,
                                    logs_);
+  form2_ = std::make_unique<Form2>(registry_, state_, clock_, dialogs_, *form1_, settings_);
+  form3_ = std::make_unique<Form3>(registry_, state_, clock_, dialogs_, *form1_, settings_);
+  form2_->setOtherModel(form3_.get());
+  form3_->setOtherModel(form2_.get());
+  form1_->setDetectionWindows(form2_.get(), form3_.get());
+  registerLog(*form2_, false);
+  registerLog(*form3_, true);
+  logs_.threePhaseOption = [this] { return form3_->cOption; };
+}
+
+void Program::registerLog(DetectionForm& form, bool threePhase) {
+  logs_.add(form.variant().windowNumber, {[&form] { return form.Check1->Value(); },
+                                          [&form](const std::string& line) {
+                                            form.Text3->append(line);
+                                            form.Text3->setSelStart(form.Text3->length());
+                                          },
+                                          threePhase});
 }
 
 Program::~Program() = default;

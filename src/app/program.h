@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "detect/detection_form.h"
 #include "link/port_setup/port_setup_form.h"
 #include "link/port_setup/window_logs.h"
 #include "link/serial/port_map.h"
@@ -31,8 +32,14 @@ class Program {
   const Settings& settings() const { return settings_; }
   FormRegistry& registry() { return registry_; }
   Form1& form1() { return *form1_; }
+  // Where each main window registers its log for the RX lines.
+  WindowLogs& logs() { return logs_; }
+  Form2& form2() { return *form2_; }
+  Form3& form3() { return *form3_; }
 
  private:
+  void registerLog(DetectionForm& form, bool threePhase);
+
   ProgramState state_;
   Settings settings_;
   PortMap ports_;
@@ -42,6 +49,8 @@ class Program {
   Dialogs& dialogs_;
   WindowLogs logs_;
   std::unique_ptr<Form1> form1_;
+  std::unique_ptr<Form2> form2_;
+  std::unique_ptr<Form3> form3_;
 };
 
 }  // namespace km52t

@@ -39,7 +39,7 @@ void RichTextBox::append(const QString& more) {
 }
 
 qsizetype RichTextBox::SelStart() const {
-  const int shownPos = textCursor().position();
+  const int shownPos = textCursor().selectionStart();
   if (shownPos >= document()->characterCount() - 1) return text_.size();
   qsizetype pos = 0;
   for (int seen = 0; seen < shownPos && pos < text_.size(); ++seen) {

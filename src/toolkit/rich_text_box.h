@@ -22,7 +22,7 @@ class RichTextBox : public QPlainTextEdit {
   void append(const std::string& more) { append(QString::fromStdString(more)); }
   qsizetype length() const { return text_.size(); }
 
-  // The caret as a position in Text.
+  // The caret (the start of a selection) as a position in Text.
   qsizetype SelStart() const;
   void setSelStart(qsizetype pos);
 

@@ -56,6 +56,23 @@ TEST(Framing, GarbageSpoilsTheFrameUntilASilence) {
   EXPECT_TRUE(sendWithPause(4 * charUs));
 }
 
+TEST(Framing, LineNoiseIsNeverTakenForARequest) {
+  sim::Module m(Model::T6534K, 1, 9600);
+  std::uint32_t seed = 12345;
+  std::int64_t t = 0;
+  int replies = 0;
+  for (int i = 0; i < 200000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Mostly back to back, now and then after a frame-breaking silence.
+    t += (seed & 0x3F) == 0 ? 10'000 : sim::CharUs(9600);
+    if (m.hear(static_cast<std::uint8_t>(seed >> 24), 9600, t)) ++replies;
+  }
+  EXPECT_EQ(replies, 0);
+  EXPECT_EQ(m.address(), 1);
+  EXPECT_EQ(m.baud(), 9600);
+  EXPECT_TRUE(m.calibrationFrames().empty());
+}
+
 TEST(Framing, RequestsBackToBackAreEachTaken) {
   sim::Module m(Model::T6534K, 1, 9600);
   Line line(m);

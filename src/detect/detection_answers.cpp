@@ -1,0 +1,96 @@
+// Answers to the model requests: checked by protocol, listed, and counted.
+
+#include "detect/detection_form.h"
+#include "link/ascii_frames.h"
+#include "link/ascii_numbers.h"
+#include "link/hex_frames.h"
+#include "link/log_line.h"
+#include "link/modbus_frames.h"
+#include "shared/status_texts.h"
+
+namespace km52t {
+namespace {
+
+// A byte's hex digits without a leading zero ("5" for 05).
+std::string shortHex(std::uint8_t b) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  if (b >= 16) s += digits[b >> 4];
+  s += digits[b & 15];
+  return s;
+}
+
+}  // namespace
+
+void DetectionForm::timer2Tick() {
+  answerStep();
+  scanStep();
+}
+
+void DetectionForm::answerStep() {
+  if (state_.cRxReady != 1 || state_.cWindow != variant_.windowNumber) return;
+  if (checkAnswer()) enterAnswer();
+  state_.cRxReady = 0;
+}
+
+bool DetectionForm::checkAnswer() const {
+  const RxBuffer& b = state_.RxBuf;
+  switch (variant_.threePhase ? cOption : 3) {
+    case 1:
+      return ascii::CheckReadModel(b) == Check::Ok;
+    case 2:
+      return hexp::CheckReadAddressDetect(b) == Check::Ok;
+    case 3: {
+      state_.crc.CrcInit();
+      CrcResult crc;
+      for (std::size_t i = 0; i <= 4; ++i) crc = state_.crc.CrcByte(b[i]);
+      return b[5] == crc.lo && b[6] == crc.hi;
+    }
+    default:
+      return false;
+  }
+}
+
+void DetectionForm::enterAnswer() {
+  const RxBuffer& b = state_.RxBuf;
+  std::uint8_t address = 0;
+  std::string line;
+  switch (variant_.threePhase ? cOption : 3) {
+    case 1:
+      // Address characters that are not hex digits still give a byte.
+      address = static_cast<std::uint8_t>(16 * HexToByte(b[1]) + HexToByte(b[2]));
+      line = BytesAsChars(std::span(b.data() + 3, 4)) + "  " +
+             BytesAsChars(std::span(b.data() + 1, 2)) + "\r\n";
+      state_.ModelText = BytesAsChars(std::span(b.data() + 3, 4));
+      break;
+    case 2:
+      address = b[2];
+      line = "(6534)  " + Hh(address) + "  \r\n";
+      state_.ModelText = "6534";
+      break;
+    default:
+      address = b[0];
+      line = Hh(b[3]) + Hh(b[4]) + " " + Hh(b[0]) + "  \r\n";
+      state_.ModelText = shortHex(b[3]) + shortHex(b[4]);
+      break;
+  }
+  Text4->append(line);
+
+  // ModAddr holds 256 entries but the count is one byte: once 255 modules are
+  // entered, further answers are listed and end the search, but not counted.
+  if (state_.cModCount < 255) {
+    state_.ModAddr[state_.cModCount] = address;
+    ++state_.cModCount;
+  }
+  QueryEnd();
+}
+
+void DetectionForm::QueryEnd() {
+  state_.ComSettings = portSetup_.MSComm1.Settings();
+  setRatePanel(state_.ComSettings);
+  state_.cQuery = 0;
+  state_.cQueryCount = 0;
+  Timer3.setEnabled(true);
+}
+
+}  // namespace km52t

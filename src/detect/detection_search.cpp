@@ -1,0 +1,107 @@
+// The address search: one model request per second over a range of addresses.
+
+#include "detect/detection_form.h"
+#include "detect/range_rule.h"
+#include "link/ascii_frames.h"
+#include "link/hex_frames.h"
+#include "link/log_line.h"
+#include "shared/decimal_text.h"
+
+namespace km52t {
+
+void DetectionForm::rangeChanged(TextBox* box) {
+  if (const auto fixed = RangeCorrection(box->Text().toStdString()))
+    box->setText(QString::fromStdString(*fixed));
+}
+
+void DetectionForm::startSearch() {
+  state_.cModCount = 0;
+  const int first = RangeAddress(Text1->Text().toStdString());
+  const int last = RangeAddress(Text2->Text().toStdString());
+  if (first > last) {
+    dialogs_.messageBox(QStringLiteral("输入的搜索地址范围错误！\r\n请重新输入！"),
+                        QStringLiteral("地址范围错误"), MsgButtons::Ok, MsgIcon::Exclamation);
+    return;
+  }
+
+  Command1->setEnabled(false);
+  Command2->setEnabled(true);
+  Command3->setEnabled(false);
+  if (variant_.threePhase) {
+    Option1->setEnabled(false);
+    Option2->setEnabled(false);
+    Option3->setEnabled(false);
+  }
+  Menu1->setEnabled(false);
+  Menu2->setEnabled(false);
+  Menu3->setEnabled(false);
+  setDeviceMenus(false);
+  Text1->setEnabled(false);
+  Text2->setEnabled(false);
+
+  Text3->setText(QString());
+  Text4->setText(QString());
+  cRun = 1;
+  cRunCount = static_cast<std::uint8_t>(first);
+}
+
+Bytes DetectionForm::searchRequest(std::uint8_t address) const {
+  switch (cOption) {
+    case 1:
+      return ascii::ReadModel(address);
+    case 2:
+      return hexp::ReadAddress(address);
+    default: {
+      // The CRC goes through the shared register, byte by byte.
+      Bytes frame = {address, 0x03, 0x00, 0x00, 0x00, 0x01};
+      state_.crc.CrcInit();
+      CrcResult crc;
+      for (std::uint8_t b : frame) crc = state_.crc.CrcByte(b);
+      frame.push_back(crc.lo);
+      frame.push_back(crc.hi);
+      return frame;
+    }
+  }
+}
+
+void DetectionForm::searchTick() {
+  if (cRun != 1) return;
+  if (variant_.threePhase && cOption == 0) return;
+  const double last = ReadDecimal(Text2->Text().toStdString()).value_or(0.0);
+  if (cRunCount >= last + 1) {
+    stopSteps();
+    return;
+  }
+
+  const Bytes request = searchRequest(cRunCount);
+  portSetup_.MSComm1.Output(request);
+  if (Check1->Value()) {
+    const TimeOfDay now = clock_.timeOfDay();
+    logTx(cOption == 1 ? TxCharLine(request, now) : TxJoinedLine(request, now));
+  }
+
+  if (cRunCount == 255)
+    stopSteps();
+  else
+    ++cRunCount;
+}
+
+void DetectionForm::stopSteps() {
+  Command1->setEnabled(true);
+  Command2->setEnabled(false);
+  Command3->setEnabled(true);
+  if (variant_.threePhase) {
+    Option1->setEnabled(true);
+    Option2->setEnabled(true);
+    Option3->setEnabled(true);
+  }
+  Menu1->setEnabled(true);
+  Menu2->setEnabled(true);
+  Menu3->setEnabled(true);
+  Text1->setEnabled(true);
+  Text2->setEnabled(true);
+  cRun = 0;
+  setDeviceMenus(state_.cModCount != 0);
+}
+
+}  // namespace km52t

@@ -1,0 +1,287 @@
+// The port set-up window and frame reception on real pseudo-terminals: the
+// program's own QSerialPort line, Qt timers and real time.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "link/serial/qserialport_device.h"
+#include "support/pty.h"
+#include "toolkit/qt_clock.h"
+#include "toolkit/scripted_dialogs.h"
+#include "toolkit/timer.h"
+
+namespace km52t {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using test::Pty;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kDeadlineMs = 3000;
+
+const Bytes kAnswer = {0x01, 0x03, 0x02, 0x65, 0x12, 0x13, 0x19};
+constexpr const char* kAnswerHex = "RX: 01 03 02 65 12 13 19 ";
+
+double msBetween(Steady::time_point from, Steady::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+bool pathExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+// What the program's state was right after a frame end.
+struct FrameEnd {
+  Steady::time_point at;
+  int rxReady;
+  std::int32_t rxCount;
+  Bytes head;  // RxBuf(0 .. kAnswer.size() - 1)
+};
+
+// Byte by byte, a pause between bytes, as a slow module sends.
+struct PacedWrite {
+  Steady::time_point first, last;
+  double longestPauseMs = 0;
+  bool written = true;
+};
+
+PacedWrite writePaced(Pty& pty, const Bytes& bytes, int pauseMs) {
+  PacedWrite w;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) QTest::qWait(pauseMs);
+    const Steady::time_point before = Steady::now();
+    w.written = w.written && pty.write(std::span(&bytes[i], 1));
+    if (i == 0) w.first = before;
+    if (i > 0) w.longestPauseMs = std::max(w.longestPauseMs, msBetween(w.last, before));
+    w.last = Steady::now();
+  }
+  return w;
+}
+
+// An open descriptor of a pseudo-terminal's slave, as any other process may hold.
+class SlaveKeeper {
+ public:
+  explicit SlaveKeeper(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~SlaveKeeper() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SlaveKeeper(const SlaveKeeper&) = delete;
+  SlaveKeeper& operator=(const SlaveKeeper&) = delete;
+  bool open() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+class PortSetupE2E : public ::testing::Test {
+ protected:
+  PortSetupE2E() : dialogs([](const std::string& why) { ADD_FAILURE() << why; }) {}
+
+  void startProgram(const PortMap& ports) {
+    program = std::make_unique<Program>(Settings(), ports, clock, &dialogs,
+                                        std::make_unique<QSerialPortDevice>(diag));
+    program->registry().setFollowWindowSystem(false);
+    // The RX lines of window 2, which the tests make the active window after OK.
+    program->logs().add(2, {[] { return true; },
+                            [this](const std::string& line) { rxLines.push_back(line); }, false});
+    // Observed at the moment of the frame end: a window's consumer may take
+    // the frame (cRxReady := 0) before a test looks.
+    Timer& frameTimer = form().Timer1;
+    frameTimer.onTick = [this, frameEnd = frameTimer.onTick] {
+      frameEnd();
+      const ProgramState& s = program->state();
+      ends.push_back({Steady::now(), s.cRxReady, s.RxCount,
+                      Bytes(s.RxBuf.begin(), s.RxBuf.begin() + kAnswer.size())});
+    };
+    program->start();
+  }
+
+  Form1& form() { return program->form1(); }
+  ProgramState& state() { return program->state(); }
+
+  // The user's OK on Form1, shown again first when OK had hidden it.
+  void ok(const char* port, const char* rate) {
+    if (!form().isVisible()) program->registry().showForm(form());
+    form().Combo1->setText(port);
+    form().Combo2->setText(rate);
+    form().Combo3->setText("T6512K");
+    QTest::mouseClick(form().Command2, Qt::LeftButton);
+  }
+
+  bool waitForFrameEnd(std::size_t count) {
+    return QTest::qWaitFor([&] { return ends.size() >= count; }, kDeadlineMs);
+  }
+
+  void expectOnlyBox(const char* text) {
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const ShownBox& box = dialogs.shown()[0];
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.title, "系统信息");
+    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+  }
+
+  QtClock clock;
+  ScriptedDialogs dialogs;
+  std::ostringstream diag;
+  std::vector<FrameEnd> ends;
+  std::vector<std::string> rxLines;
+  Pty line;   // COM1
+  Pty spare;  // COM2, where a test needs a second line
+  // Last, so that it lets go of the lines before their masters close.
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
+  PortMap ports;
+  ports.set(1, line.slavePath());
+  startProgram(ports);
+
+  struct Rate {
+    const char* text;
+    int baud;
+    int gapMs;
+  };
+  const Rate rates[] = {
+      {"1200B", 1200, 400}, {"2400B", 2400, 200},   {"4800B", 4800, 100},
+      {"9600B", 9600, 50},  {"19200B", 19200, 25},
+  };
+  for (const Rate& r : rates) {
+    SCOPED_TRACE(r.text);
+    ok("COM1", r.text);
+    ASSERT_TRUE(form().MSComm1.PortOpen());
+    EXPECT_EQ(line.slaveBaud(), r.baud);
+    EXPECT_EQ(form().Timer1.Interval(), r.gapMs);
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(state().cPortOpen, 1);
+    state().cWindow = 2;
+
+    // A quarter gap between bytes: the answer spans more than one gap, so it
+    // is one frame only when every byte restarts the frame timer.
+    const std::size_t before = ends.size();
+    const PacedWrite w = writePaced(line, kAnswer, r.gapMs / 4);
+    ASSERT_TRUE(w.written);
+    ASSERT_LT(w.longestPauseMs, r.gapMs) << "too busy to pace the bytes";
+    EXPECT_GT(msBetween(w.first, w.last), r.gapMs);
+
+    ASSERT_TRUE(waitForFrameEnd(before + 1));
+    const FrameEnd& end = ends[before];
+    EXPECT_EQ(end.rxReady, 1);
+    EXPECT_EQ(end.rxCount, 0);
+    EXPECT_EQ(end.head, kAnswer);
+    // The frame timer, always the full gap after the last byte.
+    EXPECT_GE(msBetween(w.last, end.at), r.gapMs - 1);
+    EXPECT_FALSE(form().Timer1.Enabled());
+    ASSERT_EQ(rxLines.size(), before + 1);
+    EXPECT_THAT(rxLines.back(), StartsWith(kAnswerHex));
+    EXPECT_THAT(rxLines.back(), EndsWith("\r\n"));
+    state().cRxReady = 0;  // taken, as the window's consumer does
+  }
+  // No frame ended twice, also not while the next rate was set up.
+  EXPECT_EQ(ends.size(), std::size(rates));
+  EXPECT_EQ(rxLines.size(), std::size(rates));
+  EXPECT_TRUE(diag.str().empty()) << diag.str();
+}
+
+TEST_F(PortSetupE2E, APortThatDoesNotExistShowsInvalidPortNumber) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  PortMap ports;
+  ports.set(1, dir.filePath("ttyS0").toStdString());
+  startProgram(ports);
+
+  dialogs.answer(MsgResult::Ok);
+  ok("COM1", "4800B");
+  expectOnlyBox("无效的串口号，请重新选择串口号");
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_EQ(form().Combo1->Text(), "COM1");
+  EXPECT_EQ(form().Combo2->Text(), "4800B");
+  EXPECT_FALSE(form().MSComm1.PortOpen());
+  EXPECT_EQ(state().cPortOpen, 0);
+}
+
+TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {
+  QProcess holder;
+  holder.start(SERIAL_PROBE, {"hold", QString::fromStdString(line.slavePath())});
+  ASSERT_TRUE(holder.waitForStarted(kDeadlineMs));
+  ASSERT_TRUE(holder.waitForReadyRead(kDeadlineMs));
+  ASSERT_EQ(holder.readAll().trimmed(), "held");
+
+  PortMap ports;
+  ports.set(1, line.slavePath());
+  startProgram(ports);
+  dialogs.answer(MsgResult::Ok);
+  ok("COM1", "2400B");
+  expectOnlyBox("串口已经打开，请重新选择串口号");
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_EQ(form().Combo2->Text(), "2400B");
+  EXPECT_FALSE(form().MSComm1.PortOpen());
+  EXPECT_EQ(state().cPortOpen, 0);
+
+  holder.kill();
+  ASSERT_TRUE(holder.waitForFinished(kDeadlineMs));
+  QTest::mouseClick(form().Command2, Qt::LeftButton);
+  EXPECT_TRUE(form().MSComm1.PortOpen());
+  EXPECT_EQ(line.slaveBaud(), 2400);
+  EXPECT_FALSE(form().isVisible());
+  EXPECT_EQ(state().cPortOpen, 1);
+  EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST_F(PortSetupE2E, AHungUpLineLeavesTheProgramRunningAndAnotherPortOpens) {
+  const std::string lostPath = line.slavePath();
+  // Keeps the line's number taken once the master is gone, so that no other
+  // process's new pseudo-terminal brings the path back during the test.
+  const SlaveKeeper keep(lostPath);
+  ASSERT_TRUE(keep.open());
+  PortMap ports;
+  ports.set(1, lostPath);
+  ports.set(2, spare.slavePath());
+  startProgram(ports);
+
+  ok("COM1", "9600B");
+  ASSERT_TRUE(form().MSComm1.PortOpen());
+  line.closeMaster();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form().MSComm1.PortOpen(); }, kDeadlineMs));
+  EXPECT_THAT(diag.str(), HasSubstr(lostPath));
+
+  int ticks = 0;
+  Timer ticker(clock, 10, true);
+  ticker.onTick = [&] { ++ticks; };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 20; }, kDeadlineMs));
+  ticker.setEnabled(false);
+
+  ASSERT_FALSE(pathExists(lostPath));
+  dialogs.answer(MsgResult::Ok);
+  ok("COM1", "9600B");
+  expectOnlyBox("无效的串口号，请重新选择串口号");
+  EXPECT_TRUE(form().isVisible());
+
+  ok("COM2", "19200B");
+  ASSERT_TRUE(form().MSComm1.PortOpen());
+  EXPECT_EQ(spare.slaveBaud(), 19200);
+  state().cWindow = 2;
+  ASSERT_TRUE(spare.write(kAnswer));
+  ASSERT_TRUE(waitForFrameEnd(1));
+  EXPECT_EQ(ends[0].head, kAnswer);
+  ASSERT_EQ(rxLines.size(), 1u);
+  EXPECT_THAT(rxLines[0], StartsWith(kAnswerHex));
+}
+
+}  // namespace
+}  // namespace km52t
