@@ -21,6 +21,7 @@ Bytes ReadParams(std::uint8_t addr);
 Bytes ReadMeasure(std::uint8_t addr);
 Bytes ReadPhasePower(std::uint8_t addr);
 Bytes ReadEnergy(std::uint8_t addr);
+// baudCode 3..7 goes out as the digit "3".."7", any other code as the byte 00.
 Bytes WriteParams(std::uint8_t addr, std::uint8_t newAddr, std::uint8_t baudCode);
 Bytes ClearEnergy(std::uint8_t addr);
 
@@ -29,7 +30,8 @@ Check CheckReadModel(const RxBuffer& b);
 // b17-b18 = AsciiSum of b0..b16.
 Check CheckReadEnergy(const RxBuffer& b);
 
-// Two hex digit characters at b[p], b[p+1]: 16 x first + second.
+// Two hex digit characters at b[p], b[p+1]: 16 x first + second, modulo 256
+// when they are not upper-case digits. Bytes past the end of the buffer read as 0.
 std::uint8_t AddressAt(const RxBuffer& b, std::size_t p);
 
 }  // namespace km52t::ascii

@@ -22,7 +22,8 @@ std::optional<std::string> RateTextOfSettings(std::string_view settings);
 std::optional<int> BaudOfSettings(std::string_view settings);
 
 // Frame-gap time in ms: 480 bit times, i.e. 48 characters of 10 bits.
-// 1200 -> 400, 2400 -> 200, 4800 -> 100, 9600 -> 50, 19200 -> 25.
+// 1200 -> 400, 2400 -> 200, 4800 -> 100, 9600 -> 50, 19200 -> 25. A rate of
+// 0 or less gives 0, an interval that never fires.
 int FrameGapMs(int baud);
 
 }  // namespace km52t

@@ -57,7 +57,7 @@ Check CheckWriteParams(const RxBuffer& b);           // n = 5
 // CRC of b0..b5, then b0 = addr and b1..b5 = 10 00 0C 00 08.
 Check CheckClearEnergy(const RxBuffer& b, std::uint8_t addr);
 
-// Field readers (high byte first).
+// Field readers (high byte first). Bytes past the end of the buffer read as 0.
 std::uint16_t U16(const RxBuffer& b, std::size_t i);
 std::uint32_t U32(const RxBuffer& b, std::size_t i);
 

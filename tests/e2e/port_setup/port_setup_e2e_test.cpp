@@ -167,6 +167,7 @@ TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
     ASSERT_TRUE(form().MSComm1.PortOpen());
     EXPECT_EQ(line.slaveBaud(), r.baud);
     EXPECT_EQ(form().Timer1.Interval(), r.gapMs);
+    EXPECT_FALSE(form().Timer1.Enabled());
     EXPECT_FALSE(form().isVisible());
     EXPECT_EQ(state().cPortOpen, 1);
     state().cWindow = 2;
