@@ -32,6 +32,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr double kGoalP99Ms = 2.0;
+constexpr int kIdleMs = 10;  // before each frame
 const km52t::Bytes kAnswer = {0x01, 0x03, 0x02, 0x65, 0x12, 0x13, 0x19};
 
 struct Rate {
@@ -40,7 +41,7 @@ struct Rate {
   int gapMs;
 };
 constexpr Rate kRates[] = {
-    {"1200B", 1200, 400}, {"2400B", 2400, 200},   {"4800B", 4800, 100},
+    {"1200B", 1200, 400}, {"2400B", 2400, 200},  {"4800B", 4800, 100},
     {"9600B", 9600, 50},  {"19200B", 19200, 25},
 };
 
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
 
   std::printf("frame-end latency after the gap, %d frames of %zu bytes per rate\n", *frames,
               kAnswer.size());
-  std::printf("%7s %7s %9s %9s %9s %9s | %9s %9s | %s\n", "baud", "gap ms", "min ms",
-              "median ms", "p99 ms", "max ms", "line ms", "timer ms", "p99 within 2 ms");
+  std::printf("%7s %7s %9s %9s %9s %9s | %9s %9s | %s\n", "baud", "gap ms", "min ms", "median ms",
+              "p99 ms", "max ms", "line ms", "timer ms", "p99 within 2 ms");
   bool allMet = true;
   for (const Rate& r : kRates) {
     if (!form.isVisible()) program.registry().showForm(form);
@@ -130,6 +131,13 @@ int main(int argc, char** argv) {
     std::vector<double> late, line, timer;
     late.reserve(static_cast<std::size_t>(*frames));
     for (int i = 0; i < *frames; ++i) {
+      // A module answers a request, not the frame end: let the program
+      // finish what the last frame started (its log line, the repaint).
+      {
+        QEventLoop idle;
+        QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+      }
       rose.reset();
       taken.reset();
       program.state().cRxReady = 0;
@@ -163,9 +171,10 @@ int main(int argc, char** argv) {
                 met ? "yes" : "NO");
     std::fflush(stdout);
   }
-  std::printf("line ms: median time until the program took the bytes; timer ms: median lateness\n"
-              "of the frame timer after that. goal (p99 within %.0f ms at every rate): %s\n",
-              kGoalP99Ms, allMet ? "met" : "NOT met");
+  std::printf(
+      "line ms: median time until the program took the bytes; timer ms: median lateness\n"
+      "of the frame timer after that. goal (p99 within %.0f ms at every rate): %s\n",
+      kGoalP99Ms, allMet ? "met" : "NOT met");
   if (!boxes.empty()) std::fprintf(stderr, "%s", boxes.c_str());
   return 0;
 }

@@ -25,10 +25,10 @@
 namespace km52t {
 namespace {
 
+using test::Pty;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using test::Pty;
 using Steady = std::chrono::steady_clock;
 
 constexpr int kDeadlineMs = 3000;
@@ -96,9 +96,6 @@ class PortSetupE2E : public ::testing::Test {
     program = std::make_unique<Program>(Settings(), ports, clock, &dialogs,
                                         std::make_unique<QSerialPortDevice>(diag));
     program->registry().setFollowWindowSystem(false);
-    // The RX lines of window 2, which the tests make the active window after OK.
-    program->logs().add(2, {[] { return true; },
-                            [this](const std::string& line) { rxLines.push_back(line); }, false});
     // Observed at the moment of the frame end: a window's consumer may take
     // the frame (cRxReady := 0) before a test looks.
     Timer& frameTimer = form().Timer1;
@@ -123,6 +120,13 @@ class PortSetupE2E : public ::testing::Test {
     QTest::mouseClick(form().Command2, Qt::LeftButton);
   }
 
+  // The RX lines in the log of the T6512K detection window, where OK leads.
+  QStringList rxLines() const {
+    QStringList lines = program->form2().Text3->Text().split(QStringLiteral("\r\n"));
+    lines.removeIf([](const QString& l) { return !l.startsWith(QStringLiteral("RX: ")); });
+    return lines;
+  }
+
   bool waitForFrameEnd(std::size_t count) {
     return QTest::qWaitFor([&] { return ends.size() >= count; }, kDeadlineMs);
   }
@@ -140,7 +144,6 @@ class PortSetupE2E : public ::testing::Test {
   ScriptedDialogs dialogs;
   std::ostringstream diag;
   std::vector<FrameEnd> ends;
-  std::vector<std::string> rxLines;
   Pty line;   // COM1
   Pty spare;  // COM2, where a test needs a second line
   // Last, so that it lets go of the lines before their masters close.
@@ -158,7 +161,7 @@ TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
     int gapMs;
   };
   const Rate rates[] = {
-      {"1200B", 1200, 400}, {"2400B", 2400, 200},   {"4800B", 4800, 100},
+      {"1200B", 1200, 400}, {"2400B", 2400, 200},  {"4800B", 4800, 100},
       {"9600B", 9600, 50},  {"19200B", 19200, 25},
   };
   for (const Rate& r : rates) {
@@ -169,8 +172,9 @@ TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
     EXPECT_EQ(form().Timer1.Interval(), r.gapMs);
     EXPECT_FALSE(form().Timer1.Enabled());
     EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(program->form2().isVisible());
+    EXPECT_EQ(state().cWindow, 2);
     EXPECT_EQ(state().cPortOpen, 1);
-    state().cWindow = 2;
 
     // A quarter gap between bytes: the answer spans more than one gap, so it
     // is one frame only when every byte restarts the frame timer.
@@ -188,14 +192,14 @@ TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
     // The frame timer, always the full gap after the last byte.
     EXPECT_GE(msBetween(w.last, end.at), r.gapMs - 1);
     EXPECT_FALSE(form().Timer1.Enabled());
-    ASSERT_EQ(rxLines.size(), before + 1);
-    EXPECT_THAT(rxLines.back(), StartsWith(kAnswerHex));
-    EXPECT_THAT(rxLines.back(), EndsWith("\r\n"));
-    state().cRxReady = 0;  // taken, as the window's consumer does
+    const QStringList lines = rxLines();
+    ASSERT_EQ(static_cast<std::size_t>(lines.size()), before + 1);
+    EXPECT_THAT(lines.back().toStdString(), StartsWith(kAnswerHex));
+    EXPECT_THAT(program->form2().Text3->Text().toStdString(), EndsWith("\r\n"));
   }
   // No frame ended twice, also not while the next rate was set up.
   EXPECT_EQ(ends.size(), std::size(rates));
-  EXPECT_EQ(rxLines.size(), std::size(rates));
+  EXPECT_EQ(static_cast<std::size_t>(rxLines().size()), std::size(rates));
   EXPECT_TRUE(diag.str().empty()) << diag.str();
 }
 
@@ -276,12 +280,13 @@ TEST_F(PortSetupE2E, AHungUpLineLeavesTheProgramRunningAndAnotherPortOpens) {
   ok("COM2", "19200B");
   ASSERT_TRUE(form().MSComm1.PortOpen());
   EXPECT_EQ(spare.slaveBaud(), 19200);
-  state().cWindow = 2;
+  EXPECT_EQ(state().cWindow, 2);
   ASSERT_TRUE(spare.write(kAnswer));
   ASSERT_TRUE(waitForFrameEnd(1));
   EXPECT_EQ(ends[0].head, kAnswer);
-  ASSERT_EQ(rxLines.size(), 1u);
-  EXPECT_THAT(rxLines[0], StartsWith(kAnswerHex));
+  const QStringList lines = rxLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_THAT(lines[0].toStdString(), StartsWith(kAnswerHex));
 }
 
 }  // namespace
