@@ -123,6 +123,9 @@ class DetectionForm : public Form {
   void startQuery();
   void scanStep();
 
+  // What a search and a query both lock: the start buttons, the protocol
+  // options and the menus that leave the window.
+  void setExchangeLock(bool locked);
   void setDeviceMenus(bool on);
   void setRatePanel(const std::string& settings);
 

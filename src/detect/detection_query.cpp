@@ -9,17 +9,9 @@
 namespace km52t {
 
 void DetectionForm::startQuery() {
-  if (variant_.threePhase) {
-    Option1->setEnabled(false);
-    Option2->setEnabled(false);
-    Option3->setEnabled(false);
-  }
+  // "停止搜索" stays disabled: a query cannot be stopped.
+  setExchangeLock(true);
   state_.cModCount = 0;
-  Command1->setEnabled(false);
-  Command3->setEnabled(false);
-  Menu1->setEnabled(false);
-  Menu2->setEnabled(false);
-  Menu3->setEnabled(false);
   setDeviceMenus(false);
   Text3->setText(QString());
   Text4->setText(QString());

@@ -24,17 +24,8 @@ void DetectionForm::startSearch() {
     return;
   }
 
-  Command1->setEnabled(false);
+  setExchangeLock(true);
   Command2->setEnabled(true);
-  Command3->setEnabled(false);
-  if (variant_.threePhase) {
-    Option1->setEnabled(false);
-    Option2->setEnabled(false);
-    Option3->setEnabled(false);
-  }
-  Menu1->setEnabled(false);
-  Menu2->setEnabled(false);
-  Menu3->setEnabled(false);
   setDeviceMenus(false);
   Text1->setEnabled(false);
   Text2->setEnabled(false);
@@ -86,18 +77,22 @@ void DetectionForm::searchTick() {
     ++cRunCount;
 }
 
-void DetectionForm::stopSteps() {
-  Command1->setEnabled(true);
-  Command2->setEnabled(false);
-  Command3->setEnabled(true);
+void DetectionForm::setExchangeLock(bool locked) {
+  Command1->setEnabled(!locked);
+  Command3->setEnabled(!locked);
   if (variant_.threePhase) {
-    Option1->setEnabled(true);
-    Option2->setEnabled(true);
-    Option3->setEnabled(true);
+    Option1->setEnabled(!locked);
+    Option2->setEnabled(!locked);
+    Option3->setEnabled(!locked);
   }
-  Menu1->setEnabled(true);
-  Menu2->setEnabled(true);
-  Menu3->setEnabled(true);
+  Menu1->setEnabled(!locked);
+  Menu2->setEnabled(!locked);
+  Menu3->setEnabled(!locked);
+}
+
+void DetectionForm::stopSteps() {
+  setExchangeLock(false);
+  Command2->setEnabled(false);
   Text1->setEnabled(true);
   Text2->setEnabled(true);
   cRun = 0;
