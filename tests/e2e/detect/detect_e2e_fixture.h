@@ -1,0 +1,81 @@
+#pragma once
+// The whole program on a real serial line: QSerialPort, Qt timers, real
+// time. A test maps COM1 to a device path and goes through the port set-up
+// window as the user does.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "link/serial/qserialport_device.h"
+#include "toolkit/qt_clock.h"
+#include "toolkit/scripted_dialogs.h"
+#include "toolkit/timer.h"
+
+namespace km52t {
+
+using Steady = std::chrono::steady_clock;
+
+// A frame as the frame end left it, before any window took it.
+struct FrameEnd {
+  Steady::time_point at;
+  int rxReady;
+  Bytes head;  // RxBuf(0 .. 6)
+};
+
+class DetectE2E : public ::testing::Test {
+ protected:
+  DetectE2E() : dialogs([](const std::string& why) { ADD_FAILURE() << why; }) {}
+
+  // The program goes first, so that the lines it has open outlive it.
+  void TearDown() override {
+    program.reset();
+    EXPECT_TRUE(diag.str().empty()) << diag.str();
+  }
+
+  void startProgram(const std::string& com1) {
+    PortMap ports;
+    ports.set(1, com1);
+    program = std::make_unique<Program>(Settings(), ports, clock, &dialogs,
+                                        std::make_unique<QSerialPortDevice>(diag));
+    program->registry().setFollowWindowSystem(false);
+    Timer& frameTimer = form1().Timer1;
+    frameTimer.onTick = [this, frameEnd = frameTimer.onTick] {
+      frameEnd();
+      const ProgramState& s = program->state();
+      frames.push_back({Steady::now(), s.cRxReady, Bytes(s.RxBuf.begin(), s.RxBuf.begin() + 7)});
+    };
+    program->start();
+  }
+
+  // OK on the port set-up window with COM1, the rate and the model chosen.
+  void ok(const char* rate, const char* model) {
+    form1().Combo1->setText("COM1");
+    form1().Combo2->setText(rate);
+    form1().Combo3->setText(model);
+    QTest::mouseClick(form1().Command2, Qt::LeftButton);
+  }
+
+  static bool waitFor(const std::function<bool()>& done, int deadlineMs) {
+    return QTest::qWaitFor(done, deadlineMs);
+  }
+
+  Form1& form1() { return program->form1(); }
+  DetectionForm& form2() { return program->form2(); }
+  DetectionForm& form3() { return program->form3(); }
+  ProgramState& state() { return program->state(); }
+
+  QtClock clock;
+  ScriptedDialogs dialogs;
+  std::ostringstream diag;
+  std::vector<FrameEnd> frames;
+  std::unique_ptr<Program> program;
+};
+
+}  // namespace km52t
