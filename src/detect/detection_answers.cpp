@@ -35,7 +35,7 @@ void DetectionForm::answerStep() {
 
 bool DetectionForm::checkAnswer() const {
   const RxBuffer& b = state_.RxBuf;
-  switch (variant_.threePhase ? cOption : 3) {
+  switch (protocol()) {
     case 1:
       return ascii::CheckReadModel(b) == Check::Ok;
     case 2:
@@ -55,7 +55,7 @@ void DetectionForm::enterAnswer() {
   const RxBuffer& b = state_.RxBuf;
   std::uint8_t address = 0;
   std::string line;
-  switch (variant_.threePhase ? cOption : 3) {
+  switch (protocol()) {
     case 1:
       // Address characters that are not hex digits still give a byte.
       address = static_cast<std::uint8_t>(16 * HexToByte(b[1]) + HexToByte(b[2]));

@@ -90,6 +90,8 @@ class DetectionForm : public Form {
   Timer Timer4;  // model warning
 
   const Variant& variant() const { return variant_; }
+  // The protocol this window speaks: the single-phase window always MODBUS.
+  std::uint8_t protocol() const { return variant_.threePhase ? cOption : 3; }
 
  protected:
   void onActivate() override;

@@ -21,7 +21,7 @@ void DetectionForm::startQuery() {
 }
 
 void DetectionForm::SendQuery() {
-  const std::uint8_t option = variant_.threePhase ? cOption : 3;
+  const std::uint8_t option = protocol();
   if (option == 0) return;
   const Bytes request = searchRequest(0x00);
   portSetup_.MSComm1.Output(request);

@@ -37,7 +37,7 @@ void DetectionForm::startSearch() {
 }
 
 Bytes DetectionForm::searchRequest(std::uint8_t address) const {
-  switch (cOption) {
+  switch (protocol()) {
     case 1:
       return ascii::ReadModel(address);
     case 2:
@@ -57,7 +57,7 @@ Bytes DetectionForm::searchRequest(std::uint8_t address) const {
 
 void DetectionForm::searchTick() {
   if (cRun != 1) return;
-  if (variant_.threePhase && cOption == 0) return;
+  if (protocol() == 0) return;
   const double last = ReadDecimal(Text2->Text().toStdString()).value_or(0.0);
   if (cRunCount >= last + 1) {
     stopSteps();
@@ -68,7 +68,7 @@ void DetectionForm::searchTick() {
   portSetup_.MSComm1.Output(request);
   if (Check1->Value()) {
     const TimeOfDay now = clock_.timeOfDay();
-    logTx(cOption == 1 ? TxCharLine(request, now) : TxJoinedLine(request, now));
+    logTx(protocol() == 1 ? TxCharLine(request, now) : TxJoinedLine(request, now));
   }
 
   if (cRunCount == 255)

@@ -10,7 +10,7 @@ namespace km52t {
 std::optional<std::string> RangeCorrection(std::string_view text) {
   if (text.empty()) return std::string("0");
   const auto value = ReadDecimal(text);
-  if (!value) return text == "255" ? std::nullopt : std::optional<std::string>("255");
+  if (!value) return std::string("255");
   if (*value > 0 && *value < 256) return std::nullopt;
   const std::string fixed = *value <= 0 ? "0" : "255";
   if (text == fixed) return std::nullopt;

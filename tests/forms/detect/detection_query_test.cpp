@@ -136,8 +136,7 @@ TEST_F(DetectionTest, ModuleMissingTheFirstRequestAnswersTheSecondAtItsRate) {
   form2().Command3->click();
   at(4000);
   EXPECT_EQ(form2().Text4->Text(), "");
-  at(4500);  // 9600 again at count 8 (4.5 s)
-  at(5000);
+  at(5000);  // 9600 again at count 8 (4.5 s)
   EXPECT_EQ(form2().Text4->Text(), "6512 07  \r\n");
 }
 

@@ -8,14 +8,15 @@ namespace km52t {
 namespace {
 
 TEST_F(DetectionTest, Form3StartsUnchosenWithThePortInItsPanels) {
-  program->form1().Combo1->setText("COM1");
+  line->addPath("/dev/ttyS2");
+  program->form1().Combo1->setText("COM3");
   connect(Model::T6534K, 1, 9600);
   DetectionForm& f = form3();
   EXPECT_TRUE(f.isVisible());
   EXPECT_FALSE(program->form1().isVisible());
   EXPECT_EQ(f.windowTitle(), "T6534K——地址检测");
   EXPECT_EQ(state().cWindow, 3);
-  EXPECT_EQ(f.StatusBar1->panel(1), "串口：COM1");
+  EXPECT_EQ(f.StatusBar1->panel(1), "串口：COM3");
   EXPECT_EQ(f.StatusBar1->panel(2), "波特率：9600B");
   EXPECT_EQ(f.StatusBar1->panel(3), "");
   EXPECT_EQ(f.StatusBar1->panel(4), QString::fromStdString(Settings().makerName));
@@ -55,7 +56,8 @@ TEST_F(DetectionTest, ProtocolChoiceSurvivesASwitchToTheOtherModel) {
 }
 
 TEST_F(DetectionTest, PortSetupMenuClosesThePortAndShowsTheDefaultsAgain) {
-  program->form1().Combo1->setText("COM1");
+  line->addPath("/dev/ttyS2");
+  program->form1().Combo1->setText("COM3");
   connect(Model::T6534K, 1, 9600, "19200B");
   form3().Menu2_1->trigger();
   EXPECT_FALSE(line->isOpen());
@@ -63,6 +65,7 @@ TEST_F(DetectionTest, PortSetupMenuClosesThePortAndShowsTheDefaultsAgain) {
   EXPECT_EQ(state().cWindow, 1);
   EXPECT_FALSE(form3().isVisible());
   EXPECT_TRUE(program->form1().isVisible());
+  EXPECT_EQ(program->form1().Combo1->Text(), "COM1");
   EXPECT_EQ(program->form1().Combo2->Text(), "9600B");
   EXPECT_EQ(program->form1().Combo3->Text(), "T6512K");
 

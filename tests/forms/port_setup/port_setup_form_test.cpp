@@ -70,6 +70,8 @@ TEST_F(PortSetupTest, OkOpensThePortWithTheRatesSettingsAndGap) {
     EXPECT_EQ(line->openPath(), "/dev/ttyS0");
     EXPECT_EQ(program->state().cPortOpen, 1);
     EXPECT_FALSE(form().isVisible());
+    EXPECT_EQ(program->state().cWindow, 2);
+    EXPECT_TRUE(program->form2().isVisible());
     EXPECT_EQ(form().MSComm1.RThreshold(), 1);
     EXPECT_EQ(form().MSComm1.InputLen(), 1);
     EXPECT_EQ(form().MSComm1.InputMode(), 1);
@@ -82,6 +84,9 @@ TEST_F(PortSetupTest, PortNumberMapsThroughThePortMap) {
   form().Command2->click();
   EXPECT_EQ(form().MSComm1.CommPort(), 3);
   EXPECT_EQ(line->openPath(), "/dev/ttyUSB0");
+  EXPECT_EQ(program->state().cWindow, 3);
+  EXPECT_TRUE(program->form3().isVisible());
+  EXPECT_FALSE(program->form2().isVisible());
 }
 
 TEST_F(PortSetupTest, OpeningErrorsShowTheirMessageAndKeepTheChoice) {
@@ -105,6 +110,8 @@ TEST_F(PortSetupTest, OpeningErrorsShowTheirMessageAndKeepTheChoice) {
     EXPECT_EQ(form().Combo2->Text(), "2400B");
     EXPECT_EQ(form().Combo3->Text(), "T6534K");
     EXPECT_EQ(program->state().cPortOpen, 0);
+    EXPECT_EQ(program->state().cWindow, 1);
+    EXPECT_FALSE(program->form3().isVisible());
     // The steps before the failure stay done.
     EXPECT_EQ(form().MSComm1.Settings(), "2400,n,8,1");
   }

@@ -163,7 +163,7 @@ TEST_F(ReceptionTest, RenderingFollowsTheActiveWindowAndProtocol) {
   const std::string chars = "RX: !016534\r     ";
   const std::vector<Case> cases = {
       {2, 1, hex, ""}, {5, 1, "", chars}, {5, 2, "", hex}, {5, 3, "", hex},
-      {5, 0, "", ""},  {1, 1, "", ""},    {7, 1, "", ""},  // a window without a log
+      {5, 0, "", ""},  {1, 1, "", ""},    {7, 1, "", ""},  // 7 registers no log here
   };
   for (const Case& c : cases) {
     log2.clear();
