@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <chrono>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,13 +19,17 @@
 #include "toolkit/scripted_dialogs.h"
 #include "toolkit/timer.h"
 
-namespace km52t {
+// Failures show the text, not the characters' codes.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  QString shown = s;
+  shown.replace("\r", "\\r").replace("\n", "\\n");
+  *os << '"' << shown.toStdString() << '"';
+}
 
-using Steady = std::chrono::steady_clock;
+namespace km52t {
 
 // A frame as the frame end left it, before any window took it.
 struct FrameEnd {
-  Steady::time_point at;
   int rxReady;
   Bytes head;  // RxBuf(0 .. 6)
 };
@@ -49,7 +54,7 @@ class DetectE2E : public ::testing::Test {
     frameTimer.onTick = [this, frameEnd = frameTimer.onTick] {
       frameEnd();
       const ProgramState& s = program->state();
-      frames.push_back({Steady::now(), s.cRxReady, Bytes(s.RxBuf.begin(), s.RxBuf.begin() + 7)});
+      frames.push_back({s.cRxReady, Bytes(s.RxBuf.begin(), s.RxBuf.begin() + 7)});
     };
     program->start();
   }

@@ -50,7 +50,9 @@ TEST_F(ModbusInteropE2E, SearchFindsALibmodbusSlave) {
   ASSERT_TRUE(waitFor([&] { return f.Command1->isEnabled(); }, 2000));
   EXPECT_TRUE(f.Menu4->isEnabled());
   EXPECT_TRUE(f.Menu6->isEnabled());
-  // Slaves 4 and 6 are not there: one answer only.
+  // Slaves 4 and 6 are not there: the request to 6, sent before the stop,
+  // went unanswered like the one to 4.
+  EXPECT_EQ(f.Text3->Text().count("TX: "), 3) << f.Text3->Text().toStdString();
   EXPECT_EQ(slave->answered(), 1);
   EXPECT_EQ(frames.size(), 1u);
   EXPECT_TRUE(relay.working());

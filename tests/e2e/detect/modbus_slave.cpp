@@ -40,6 +40,8 @@ void ModbusSlave::run() {
     // 0: a request for another slave, ignored; -1: a time-out or a bad frame.
     const int n = modbus_receive(ctx_, request);
     if (n > 0 && modbus_reply(ctx_, request, n, map_) > 0) ++answered_;
+    // The line itself is gone: nothing more will come.
+    if (n < 0 && (errno == EBADF || errno == EIO || errno == ECONNRESET)) return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace km52t::test {
@@ -47,7 +48,11 @@ PtyRelay::~PtyRelay() {
 void PtyRelay::run() {
   while (working_) {
     pollfd p[3] = {{a_.masterFd(), POLLIN, 0}, {b_.masterFd(), POLLIN, 0}, {stop_, POLLIN, 0}};
-    if (::poll(p, 3, -1) < 0) continue;  // EINTR
+    if (::poll(p, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      working_ = false;
+      return;
+    }
     if (p[2].revents != 0) return;
     for (int i = 0; i < 2; ++i) {
       Pty& from = i == 0 ? a_ : b_;
