@@ -1,3 +1,5 @@
+#include <termios.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -11,10 +13,27 @@
 
 namespace {
 
-// Reads one line from standard input and prints its hash, for the settings file.
+// Reads one line from standard input and prints its hash, for the settings
+// file. A password typed at a terminal is not echoed.
 int hashPassword() {
+  termios saved{};
+  const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::cerr << "Password: " << std::flush;
+  }
   std::string password;
-  std::getline(std::cin, password);
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << '\n';
+  }
+  if (!read) {
+    std::cerr << "km52t: no password on standard input\n";
+    return 1;
+  }
   if (!password.empty() && password.back() == '\r') password.pop_back();
   std::cout << km52t::HashPassword(password) << '\n';
   return 0;

@@ -47,7 +47,7 @@ bool VerifyPassword(const std::string& password, const std::string& hashText) {
   if (parts.size() != 4 || parts[0] != QLatin1String(kScheme)) return false;
   bool ok = false;
   const int iterations = parts[1].toInt(&ok);
-  if (!ok || iterations < 1 || iterations > 10'000'000) return false;
+  if (!ok || iterations < 1 || iterations > 1'000'000) return false;
   const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
   const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
   if (salt.isEmpty() || expected.size() != kKeyLength) return false;

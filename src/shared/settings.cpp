@@ -5,13 +5,15 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QVariant>
+#include <iostream>
 
 #include "shared/password_hash.h"
 
 namespace km52t {
 namespace {
 
-// Hashes of the documented default passwords ("Gorbyxtine" and "731562").
+// Hashes of the documented default operator and operation passwords.
 constexpr const char* kDefaultOperatorPasswordHash =
     "pbkdf2-sha256$20000$6b6d3532742d6f70657261746f72$"
     "fc59eb1a530ab5fc9848bb2fe74d221d5b168bbd398128aa969addc936248bed";
@@ -19,9 +21,17 @@ constexpr const char* kDefaultOperationPasswordHash =
     "pbkdf2-sha256$20000$6b6d3532742d6f7065726174696f6e$"
     "d1402324fe7a9bfe9ef6b98eb0ce9cffb9f6d1be5a43f6fb24a63169cc74c50f";
 
+// An unquoted "," makes Qt read a list; such a value keeps its default
+// rather than turning into something nobody wrote.
 void readText(QSettings& ini, const char* key, std::string& into) {
-  if (ini.contains(QLatin1String(key)))
-    into = ini.value(QLatin1String(key)).toString().toStdString();
+  if (!ini.contains(QLatin1String(key))) return;
+  const QVariant value = ini.value(QLatin1String(key));
+  if (value.typeId() == QMetaType::QStringList) {
+    std::cerr << "km52t: settings: " << key
+              << " holds a list; write a value with \",\" or \";\" in double quotes\n";
+    return;
+  }
+  into = value.toString().toStdString();
 }
 
 }  // namespace

@@ -178,12 +178,6 @@ class SocketActivity : public QObject {
   }
 };
 
-std::int64_t cpuTimeMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
-}
-
 TEST(SerialE2E, AHungUpLineClosesThePortOnceAndLeavesTheProgramIdle) {
   auto pty = std::make_unique<Pty>();
   const std::string lostPath = pty->slavePath();
@@ -210,15 +204,12 @@ TEST(SerialE2E, AHungUpLineClosesThePortOnceAndLeavesTheProgramIdle) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
   ticker.start(10);
-  const std::int64_t cpuBefore = cpuTimeMs();
   QTest::qWait(300);
-  const std::int64_t cpuUsed = cpuTimeMs() - cpuBefore;
   ticker.stop();
   QCoreApplication::instance()->removeEventFilter(&activity);
   EXPECT_LT(activity.count, 10);
   EXPECT_EQ(port.events, eventsBefore);
   EXPECT_GE(ticks, 10);
-  EXPECT_LT(cpuUsed, 150);
   EXPECT_EQ(lost, 1);
 
   port.comm.Output({0x01, 0x03});

@@ -57,6 +57,19 @@ TEST(Settings, FileOverridesDefaultsAndMissingKeysKeepThem) {
   EXPECT_EQ(s.makerWeb, Settings().makerWeb);
 }
 
+TEST(Settings, ValuesWithCommasReadOnlyWhenQuoted) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("km52t.ini").toStdString();
+  {
+    std::ofstream f(path);
+    f << "[operator]\nuser=a,b\n[maker]\nname=\"Vextal Co., Ltd.\"\nweb=http://a.example,b\n";
+  }
+  const Settings s = Settings::load(path);
+  EXPECT_EQ(s.operatorUser, "opr.vextal.q") << "an unquoted list keeps the default";
+  EXPECT_EQ(s.makerName, "Vextal Co., Ltd.");
+  EXPECT_EQ(s.makerWeb, Settings().makerWeb);
+}
+
 TEST(Settings, MissingFileGivesDefaults) {
   const Settings s = Settings::load("/nonexistent/km52t.ini");
   EXPECT_EQ(s.operatorUser, "opr.vextal.q");
