@@ -40,12 +40,8 @@ bool DetectionForm::checkAnswer() const {
       return ascii::CheckReadModel(b) == Check::Ok;
     case 2:
       return hexp::CheckReadAddressDetect(b) == Check::Ok;
-    case 3: {
-      state_.crc.CrcInit();
-      CrcResult crc;
-      for (std::size_t i = 0; i <= 4; ++i) crc = state_.crc.CrcByte(b[i]);
-      return b[5] == crc.lo && b[6] == crc.hi;
-    }
+    case 3:
+      return modbus::CheckReadModel(b) == Check::Ok;
     default:
       return false;
   }

@@ -5,6 +5,7 @@
 #include "link/ascii_frames.h"
 #include "link/hex_frames.h"
 #include "link/log_line.h"
+#include "link/modbus_frames.h"
 #include "shared/decimal_text.h"
 
 namespace km52t {
@@ -42,16 +43,8 @@ Bytes DetectionForm::searchRequest(std::uint8_t address) const {
       return ascii::ReadModel(address);
     case 2:
       return hexp::ReadAddress(address);
-    default: {
-      // The CRC goes through the shared register, byte by byte.
-      Bytes frame = {address, 0x03, 0x00, 0x00, 0x00, 0x01};
-      state_.crc.CrcInit();
-      CrcResult crc;
-      for (std::uint8_t b : frame) crc = state_.crc.CrcByte(b);
-      frame.push_back(crc.lo);
-      frame.push_back(crc.hi);
-      return frame;
-    }
+    default:
+      return modbus::ReadModel(address);
   }
 }
 

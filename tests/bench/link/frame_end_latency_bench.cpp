@@ -23,6 +23,7 @@
 
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
+#include "support/frame_end_hook.h"
 #include "support/pty.h"
 #include "toolkit/qt_clock.h"
 #include "toolkit/scripted_dialogs.h"
@@ -101,11 +102,10 @@ int main(int argc, char** argv) {
   // and the moment the program took the frame's bytes off the line.
   std::optional<Steady::time_point> rose, taken;
   QEventLoop* waiting = nullptr;
-  form.Timer1.onTick = [&, frameEnd = form.Timer1.onTick] {
-    frameEnd();
+  km52t::test::AfterFrameEnd(form, [&] {
     if (program.state().cRxReady == 1) rose = Steady::now();
     if (waiting) waiting->quit();
-  };
+  });
   QObject::connect(&form.MSComm1, &km52t::MSComm::OnComm, &form, [&] {
     if (!taken) taken = Steady::now();
   });

@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
+#include "support/frame_end_hook.h"
 #include "toolkit/qt_clock.h"
 #include "toolkit/scripted_dialogs.h"
 #include "toolkit/timer.h"
@@ -50,12 +51,10 @@ class DetectE2E : public ::testing::Test {
     program = std::make_unique<Program>(Settings(), ports, clock, &dialogs,
                                         std::make_unique<QSerialPortDevice>(diag));
     program->registry().setFollowWindowSystem(false);
-    Timer& frameTimer = form1().Timer1;
-    frameTimer.onTick = [this, frameEnd = frameTimer.onTick] {
-      frameEnd();
+    test::AfterFrameEnd(form1(), [this] {
       const ProgramState& s = program->state();
       frames.push_back({s.cRxReady, Bytes(s.RxBuf.begin(), s.RxBuf.begin() + 7)});
-    };
+    });
     program->start();
   }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "detect_e2e_fixture.h"
-#include "e2e/sim/sim_process.h"
+#include "support/sim_process.h"
 
 namespace km52t {
 

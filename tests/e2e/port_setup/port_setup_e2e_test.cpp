@@ -17,6 +17,7 @@
 
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
+#include "support/frame_end_hook.h"
 #include "support/pty.h"
 #include "toolkit/qt_clock.h"
 #include "toolkit/scripted_dialogs.h"
@@ -98,13 +99,11 @@ class PortSetupE2E : public ::testing::Test {
     program->registry().setFollowWindowSystem(false);
     // Observed at the moment of the frame end: a window's consumer may take
     // the frame (cRxReady := 0) before a test looks.
-    Timer& frameTimer = form().Timer1;
-    frameTimer.onTick = [this, frameEnd = frameTimer.onTick] {
-      frameEnd();
+    test::AfterFrameEnd(form(), [this] {
       const ProgramState& s = program->state();
       ends.push_back({Steady::now(), s.cRxReady, s.RxCount,
                       Bytes(s.RxBuf.begin(), s.RxBuf.begin() + kAnswer.size())});
-    };
+    });
     program->start();
   }
 

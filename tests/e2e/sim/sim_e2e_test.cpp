@@ -11,7 +11,7 @@
 
 #include "link/ascii_frames.h"
 #include "link/modbus_frames.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace {
 
