@@ -15,6 +15,10 @@ struct ProgramState {
   // Link: written by reception and frame end.
   RxBuffer RxBuf{};
   std::int32_t RxCount = 0;
+  // Length of the frame last handed over, fixed at its frame end. A decoder
+  // drops a frame shorter than the last position it reads, so no value comes
+  // from bytes an earlier frame left in RxBuf.
+  std::int32_t RxFrameLen = 0;
   std::uint8_t cRxReady = 0;
   std::uint8_t cWindow = 0;
   std::uint8_t cPortOpen = 0;

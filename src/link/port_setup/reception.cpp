@@ -31,6 +31,7 @@ void Reception::ComTR() {
 void Reception::frameEnd() {
   frameTimer_.setEnabled(false);
   logFrame();
+  state_.RxFrameLen = state_.RxCount;
   state_.cRxReady = 1;
   state_.RxCount = 0;
   dropped_ = 0;

@@ -89,6 +89,7 @@ TEST_F(ReceptionTest, AnswerEndsOneGapAfterItsLastByte) {
   EXPECT_EQ(frameEnds[0], lastByteUs + 50'000);
   EXPECT_EQ(state.cRxReady, 1);
   EXPECT_EQ(state.RxCount, 0);
+  EXPECT_EQ(state.RxFrameLen, 25) << "the frame keeps its length after RxCount is reset";
   EXPECT_TRUE(std::equal(answer.begin(), answer.end(), state.RxBuf.begin()));
   clock.advance(1000);
   EXPECT_EQ(frameEnds.size(), 1u) << "the frame timer is one-shot per frame";
@@ -202,11 +203,13 @@ TEST_F(ReceptionTest, NoiseBurstLongerThanTheBufferStaysBounded) {
   clock.advance(50);
   ASSERT_EQ(frameEnds.size(), 1u);
   EXPECT_EQ(state.RxCount, 0);
+  EXPECT_EQ(state.RxFrameLen, static_cast<std::int32_t>(kRxBufSize));
   EXPECT_EQ(state.cRxReady, 1);
 
   // The next frame starts at index 0 again, whole.
   send({0xAB, 0xCD});
   clock.advance(100);
+  EXPECT_EQ(state.RxFrameLen, 2) << "a short frame does not inherit the long one's length";
   EXPECT_EQ(state.RxBuf[0], 0xAB);
   EXPECT_EQ(state.RxBuf[1], 0xCD);
   EXPECT_EQ(reception->droppedBytes(), 0);
