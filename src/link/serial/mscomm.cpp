@@ -13,10 +13,16 @@ constexpr int kCommEvReceive = 2;
 MSComm::MSComm(std::unique_ptr<SerialDevice> device, const PortMap& ports, QObject* parent)
     : QObject(parent), device_(std::move(device)), ports_(ports) {
   device_->onReadyRead = [this] { bytesArrived(); };
+  device_->onLost = [this] {
+    if (lineLost_) return;
+    lineLost_ = true;
+    emit Lost();
+  };
 }
 
 MSComm::~MSComm() {
   device_->onReadyRead = nullptr;
+  device_->onLost = nullptr;
   device_->close();
 }
 
@@ -43,6 +49,7 @@ int MSComm::setPortOpen(bool open) {
   if (path.empty()) return kCommNoSuchPort;
   switch (device_->open(path, baud_)) {
     case OpenError::None:
+      lineLost_ = false;
       return kCommOk;
     case OpenError::NoSuchPort:
       return kCommNoSuchPort;

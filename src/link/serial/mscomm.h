@@ -50,6 +50,9 @@ class MSComm : public QObject {
   Bytes Input();
   // Writes the whole request at once; a closed port takes nothing.
   void Output(const Bytes& bytes);
+  // True from the moment the device went away under the open port until the
+  // port is opened again.
+  bool LineLost() const { return lineLost_; }
   // 2 after a receive event.
   int CommEvent() const { return commEvent_; }
 
@@ -59,6 +62,8 @@ class MSComm : public QObject {
   // The receive event: raised when bytes arrive and at least RThreshold
   // bytes wait; RThreshold 0 raises none.
   void OnComm();
+  // The device went away under the open port; raised once per loss.
+  void Lost();
 
  private:
   void bytesArrived();
@@ -72,6 +77,7 @@ class MSComm : public QObject {
   int inputLen_ = 0;
   int inputMode_ = 0;
   int commEvent_ = 0;
+  bool lineLost_ = false;
 };
 
 }  // namespace km52t

@@ -173,15 +173,23 @@ TEST_F(MSCommTest, NoReceiveEventWithoutAThreshold) {
 }
 
 TEST_F(MSCommTest, ALostDeviceLeavesThePortClosedAndItCanBeOpenedAgain) {
+  int losses = 0;
+  QObject::connect(comm.get(), &MSComm::Lost, comm.get(), [&] { ++losses; });
   ASSERT_EQ(comm->setPortOpen(true), kCommOk);
+  EXPECT_FALSE(comm->LineLost());
   line->vanish();
   EXPECT_FALSE(comm->PortOpen());
+  EXPECT_TRUE(comm->LineLost());
+  EXPECT_EQ(losses, 1);
   comm->Output({0x01});
   clock.advance(10);
   EXPECT_TRUE(farEnd.empty());
+  EXPECT_EQ(comm->setPortOpen(false), kCommOk) << "closing a port that is gone is no error";
   EXPECT_EQ(comm->setPortOpen(true), kCommNoSuchPort);
+  EXPECT_TRUE(comm->LineLost()) << "a failed reopen leaves the line lost";
   line->addPath("/dev/ttyUSB0");
   EXPECT_EQ(comm->setPortOpen(true), kCommOk);
+  EXPECT_FALSE(comm->LineLost());
   comm->Output({0x01});
   clock.advance(10);
   EXPECT_THAT(farEnd, ElementsAre(0x01));
