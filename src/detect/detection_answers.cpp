@@ -35,13 +35,18 @@ void DetectionForm::answerStep() {
 
 bool DetectionForm::checkAnswer() const {
   const RxBuffer& b = state_.RxBuf;
+  // A frame shorter than the last position that the check and the entry read
+  // would be judged and listed on bytes an earlier frame left in RxBuf:
+  // 7 bytes for MODBUS (CRC at 5 and 6), 6 for the hexadecimal protocol
+  // (sum at 5), 7 characters for ASCII (model at 3 to 6).
+  const std::int32_t length = state_.RxFrameLen;
   switch (protocol()) {
     case 1:
-      return ascii::CheckReadModel(b) == Check::Ok;
+      return length >= 7 && ascii::CheckReadModel(b) == Check::Ok;
     case 2:
-      return hexp::CheckReadAddressDetect(b) == Check::Ok;
+      return length >= 6 && hexp::CheckReadAddressDetect(b) == Check::Ok;
     case 3:
-      return modbus::CheckReadModel(b) == Check::Ok;
+      return length >= 7 && modbus::CheckReadModel(b) == Check::Ok;
     default:
       return false;
   }

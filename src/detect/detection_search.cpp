@@ -25,6 +25,8 @@ void DetectionForm::startSearch() {
     return;
   }
 
+  // An end timer left by an earlier answer would stop this search.
+  Timer3.setEnabled(false);
   setExchangeLock(true);
   Command2->setEnabled(true);
   setDeviceMenus(false);

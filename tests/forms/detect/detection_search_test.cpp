@@ -236,16 +236,62 @@ TEST_F(DetectionTest, AnswerChecksOfEachProtocol) {
   }
 }
 
-TEST_F(DetectionTest, SingleCharacterAsciiAnswerTakesWhatEarlierFramesLeft) {
+TEST_F(DetectionTest, LoneLeadCharacterIsNotAModule) {
   connect(Model::T6534K, 200, 9600);
   chooseProtocol(1);
-  line->farEndSend({'>', '2', 'A', '6', '5', '3', '4', '\r'}, 9600);
+  line->farEndSend({'!'}, 9600);  // nothing before it
   clock.advance(600);
   EXPECT_EQ(form3().Text4->Text(), "");
+  line->farEndSend({'!', '1', 'F', '6', '5', '3', '4', '\r'}, 9600);
+  clock.advance(600);
+  ASSERT_EQ(form3().Text4->Text(), "6534  1F\r\n");
+  state().ModAddr[1] = 0x77;
   line->farEndSend({'!'}, 9600);
   clock.advance(600);
-  EXPECT_EQ(form3().Text4->Text(), "6534  2A\r\n");
-  EXPECT_EQ(state().ModAddr[0], 0x2A);
+  EXPECT_EQ(state().cRxReady, 0);
+  EXPECT_EQ(form3().Text4->Text(), "6534  1F\r\n") << "listed once";
+  EXPECT_EQ(state().cModCount, 1);
+  EXPECT_EQ(state().ModAddr[1], 0x77);
+  EXPECT_EQ(form3().Text3->Text().count("RX: "), 3) << "every frame keeps its RX line";
+}
+
+// A frame cut short after a whole one: the bytes it lacks still stand in
+// RxBuf and would pass the check.
+TEST_F(DetectionTest, ShortFramesAreDroppedInEveryProtocol) {
+  struct Case {
+    int option;  // 0: Form2
+    Bytes whole;
+    std::size_t sent;  // bytes of it in the second frame
+    bool accepted;
+  };
+  const Bytes modbus = {0x01, 0x03, 0x02, 0x65, 0x12, 0x13, 0x19};
+  const Bytes hex = {0x4C, 0x57, 0x1F, 0x20, 0x00, 0x3F, 0x0D};
+  const Bytes ascii = {'!', '1', 'F', '6', '5', '3', '4', '\r'};
+  const Case cases[] = {
+      {0, modbus, 6, false}, {0, modbus, 7, true}, {3, modbus, 5, false}, {3, modbus, 7, true},
+      {2, hex, 5, false},    {2, hex, 6, true},    {2, hex, 2, false},    {1, ascii, 6, false},
+      {1, ascii, 7, true},   {1, ascii, 2, false},
+  };
+  connect(Model::T6534K, 200, 9600);  // silent: nothing asks it
+  for (const Case& c : cases) {
+    DetectionForm& f = c.option == 0 ? form2() : form3();
+    program->registry().showForm(f);
+    if (c.option != 0) chooseProtocol(c.option);
+    line->farEndSend(c.whole, 9600);
+    clock.advance(600);
+    ASSERT_EQ(state().cModCount, 1);
+    f.Text4->setText("");
+    state().cModCount = 0;
+    line->farEndSend(Bytes(c.whole.begin(), c.whole.begin() + c.sent), 9600);
+    clock.advance(600);
+    const std::string what = std::to_string(c.option) + "/" + std::to_string(c.sent);
+    EXPECT_EQ(state().cRxReady, 0) << what;
+    EXPECT_EQ(state().cModCount, c.accepted ? 1 : 0) << what;
+    EXPECT_EQ(f.Text4->Text().isEmpty(), !c.accepted) << what;
+    clock.advance(1500);
+    f.Text4->setText("");
+    state().cModCount = 0;
+  }
 }
 
 TEST_F(DetectionTest, Form3WithoutAProtocolDropsEveryFrame) {
