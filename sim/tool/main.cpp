@@ -55,8 +55,12 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::fprintf(stderr, "km52t-sim: %s\n%s", error.c_str(), sim::kUsage);
+    std::fprintf(stderr, "km52t-sim: %s\n%s", error.c_str(), sim::Usage().c_str());
     return 2;
+  }
+  if (options->help) {
+    std::fputs(sim::Usage().c_str(), stdout);
+    return 0;
   }
 
   // The signals stay blocked except while the server waits, so none is missed.
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
 
   sim::Module module(options->model, options->address, options->baud);
+  module.live() = options->live;
   sim::PtyServer server(module);
   if (!server.open(error)) {
     std::fprintf(stderr, "km52t-sim: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 #pragma once
-// Command line of km52t-sim:
-//   km52t-sim --model T6512K|T6534K --address N --baud RATE [--link PATH]
+// Command line of km52t-sim: the module, its line, and the values it
+// measures. Usage() says it all.
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/module_model.h"
+#include "sim/lib/live_values.h"
 
 namespace sim {
 
@@ -16,13 +17,14 @@ struct Options {
   std::uint8_t address = 1;
   int baud = 9600;
   std::string link;  // empty: no symlink
+  // What the module measures: the defaults, with what the command line gives.
+  LiveValues live;
+  bool help = false;  // --help: print Usage() and serve nothing
 };
 
 // Gives nothing and a reason in error when the arguments are not usable.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
-inline constexpr const char* kUsage =
-    "usage: km52t-sim --model T6512K|T6534K --address N --baud RATE [--link PATH]\n"
-    "  N is 1..255, RATE one of 1200 2400 4800 9600 19200\n";
+std::string Usage();
 
 }  // namespace sim

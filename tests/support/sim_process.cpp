@@ -79,9 +79,14 @@ SimProcess::SimProcess(const std::vector<std::string>& args, int timeoutMs) {
 
 int SimProcess::terminate(int timeoutMs) {
   if (pid_ < 0) return -1;
+  ::kill(pid_, SIGTERM);
+  return wait(timeoutMs);
+}
+
+int SimProcess::wait(int timeoutMs) {
+  if (pid_ < 0) return -1;
   // A pidfd turns the child's end into something poll can wait for.
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  ::kill(pid_, SIGTERM);
   if (pidfd >= 0) {
     pollfd p{pidfd, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);

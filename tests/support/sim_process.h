@@ -22,6 +22,9 @@ class SimProcess {
   const std::string& path() const { return path_; }
   // Sends SIGTERM and waits; the exit status, or -1 when it did not end in time.
   int terminate(int timeoutMs = 3000);
+  // Waits for the process to end by itself; the exit status, or -1 when it did
+  // not end in time.
+  int wait(int timeoutMs = 3000);
 
  private:
   pid_t pid_ = -1;

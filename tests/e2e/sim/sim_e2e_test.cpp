@@ -66,6 +66,27 @@ TEST(SimOnPty, LinksThePathAndRemovesTheLinkWhenSignalled) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+TEST(SimOnPty, MeasuresTheValuesGivenOnItsCommandLine) {
+  SimProcess sim({"--model", "T6534K", "--address", "3", "--baud", "9600", "--volts", "230,231,229",
+                  "--amps", "2", "--pf", "-0.5"});
+  ASSERT_FALSE(sim.path().empty());
+  SerialClient port(sim.path(), 9600);
+  ASSERT_TRUE(port.isOpen());
+  ASSERT_TRUE(port.write(km52t::ascii::ReadMeasure(3)));
+  // Fractions of 250 V and 5 A; the untouched totals keep their defaults.
+  const std::string expected = ">+0.9200+0.4000+0.9240+0.4000+0.9160+0.4000+0.2400+0.0400-0.5000\r";
+  const Bytes answer = port.read(expected.size(), 2000);
+  EXPECT_EQ(std::string(answer.begin(), answer.end()), expected);
+  EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimOnPty, HelpPrintsTheUsageAndEnds) {
+  SimProcess sim({"--help"}, 1000);
+  // Its first line stands where the device path would.
+  EXPECT_EQ(sim.path().rfind("usage: km52t-sim", 0), 0u) << sim.path();
+  EXPECT_EQ(sim.wait(), 0);
+}
+
 TEST(SimOnPty, RefusesUnusableArguments) {
   SimProcess sim({"--model", "T6534K", "--address", "0", "--baud", "9600"}, 1000);
   EXPECT_TRUE(sim.path().empty());
