@@ -1,5 +1,6 @@
 #include "toolkit/rich_text_box.h"
 
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +17,15 @@ RichTextBox::RichTextBox(const QString& name, QWidget* parent) : QPlainTextEdit(
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // A log grows for hours; an undo history of every line would grow with it.
   setUndoRedoEnabled(false);
+  // Log lines are columns of bytes and time stamps, which line up only in a
+  // fixed-width font; this one also has the Chinese glyphs an ASCII answer
+  // or a module list may hold.
+  QFont fixed = font();
+  fixed.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
+                     QStringLiteral("monospace")});
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  setFont(fixed);
 }
 
 void RichTextBox::setText(const QString& text) {

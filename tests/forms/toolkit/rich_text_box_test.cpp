@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -112,6 +114,19 @@ TEST(RichTextBox, UserCannotEditTheLog) {
   RichTextBox log("Text3");
   EXPECT_TRUE(log.isReadOnly());
   EXPECT_FALSE(log.document()->isUndoRedoEnabled());
+}
+
+TEST(RichTextBox, ShowsTheLogInAFixedWidthFont) {
+  RichTextBox log("Text3");
+  // Answers of one kind put their time stamps in one column, whatever the bytes.
+  const QFontMetrics m(log.font());
+  const std::string family = QFontInfo(log.font()).family().toStdString();
+  EXPECT_EQ(m.horizontalAdvance("RX: 11 11 11 11 11 11 11      "),
+            m.horizontalAdvance("RX: DB 8E 4C 57 0D 20 FF      "))
+      << family;
+  EXPECT_EQ(m.horizontalAdvance("!1F6534"), m.horizontalAdvance("!WWMMMM")) << family;
+  // A Chinese character takes two columns.
+  EXPECT_EQ(m.horizontalAdvance("通讯"), m.horizontalAdvance("WWWW")) << family;
 }
 
 }  // namespace
