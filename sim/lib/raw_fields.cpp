@@ -20,7 +20,9 @@ double Fraction(double value, double fullScale) {
 }
 
 long Counts(double fraction) {
-  return std::lround(fraction * 10000.0);
+  // No field holds more than 65535 counts; bounding first keeps a value far
+  // beyond full scale (given on the command line) from overflowing lround.
+  return std::lround(std::clamp(fraction * 10000.0, -1e9, 1e9));
 }
 
 std::uint16_t AsUnsigned(long counts) {

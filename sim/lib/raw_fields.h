@@ -10,7 +10,7 @@ namespace sim::raw {
 
 // value / fullScale; 0 for a scale that is not positive.
 double Fraction(double value, double fullScale);
-// fraction x 10000, rounded half away from zero.
+// fraction x 10000, rounded half away from zero, within -1e9..1e9.
 long Counts(double fraction);
 
 // 0..65535; out-of-range counts are clamped.

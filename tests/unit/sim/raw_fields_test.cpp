@@ -38,6 +38,10 @@ TEST(RawFields, UnsignedFieldsUseTheWholeRange) {
   EXPECT_EQ(AsUnsigned(-5), 0x0000);
   EXPECT_EQ(Counts(0.88), 8800);
   EXPECT_EQ(Counts(-0.00005), -1);  // half away from zero
+  // Far beyond full scale a reading stays at the end of its own sign.
+  EXPECT_EQ(AsUnsigned(Counts(1e300)), 0xFFFF);
+  EXPECT_EQ(AsOnesComplement(Counts(-1e300)), AsOnesComplement(-32767));
+  EXPECT_EQ(AsSignMagnitude(Counts(1e300)), AsSignMagnitude(32767));
   EXPECT_EQ(Fraction(220.0, 0.0), 0.0);
 }
 
