@@ -18,19 +18,28 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
   form3_ = std::make_unique<Form3>(registry_, state_, clock_, dialogs_, *form1_, settings_);
   form2_->setOtherModel(form3_.get());
   form3_->setOtherModel(form2_.get());
+  form4_ =
+      std::make_unique<Form4>(registry_, state_, clock_, dialogs_, *form1_, *form2_, settings_);
+  form5_ =
+      std::make_unique<Form5>(registry_, state_, clock_, dialogs_, *form1_, *form3_, settings_);
   form1_->setDetectionWindows(form2_.get(), form3_.get());
-  registerLog(*form2_, false);
-  registerLog(*form3_, true);
+  form2_->setDeviceWindows(form4_.get(), nullptr);
+  form3_->setDeviceWindows(form5_.get(), nullptr);
+  registerLog(2, *form2_->Check1, *form2_->Text3, false);
+  registerLog(3, *form3_->Check1, *form3_->Text3, true);
+  registerLog(4, *form4_->Check1, *form4_->Text2, false);
+  registerLog(5, *form5_->Check1, *form5_->Text2, true);
   logs_.threePhaseOption = [this] { return form3_->cOption; };
 }
 
-void Program::registerLog(DetectionForm& form, bool threePhase) {
-  logs_.add(form.variant().windowNumber, {[&form] { return form.Check1->Value(); },
-                                          [&form](const std::string& line) {
-                                            form.Text3->append(line);
-                                            form.Text3->setSelStart(form.Text3->length());
-                                          },
-                                          threePhase});
+void Program::registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log,
+                          bool threePhase) {
+  logs_.add(windowNumber, {[&shown] { return shown.Value(); },
+                           [&log](const std::string& line) {
+                             log.append(line);
+                             log.setSelStart(log.length());
+                           },
+                           threePhase});
 }
 
 Program::~Program() = default;

@@ -8,6 +8,7 @@
 #include "link/port_setup/port_setup_form.h"
 #include "link/port_setup/window_logs.h"
 #include "link/serial/port_map.h"
+#include "measure/measure_form.h"
 #include "shared/program_state.h"
 #include "shared/settings.h"
 #include "toolkit/clock.h"
@@ -36,9 +37,11 @@ class Program {
   WindowLogs& logs() { return logs_; }
   Form2& form2() { return *form2_; }
   Form3& form3() { return *form3_; }
+  Form4& form4() { return *form4_; }
+  Form5& form5() { return *form5_; }
 
  private:
-  void registerLog(DetectionForm& form, bool threePhase);
+  void registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log, bool threePhase);
 
   ProgramState state_;
   Settings settings_;
@@ -51,6 +54,8 @@ class Program {
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<Form3> form3_;
+  std::unique_ptr<Form4> form4_;
+  std::unique_ptr<Form5> form5_;
 };
 
 }  // namespace km52t

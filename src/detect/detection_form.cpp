@@ -11,6 +11,7 @@
 #include "shared/decimal_text.h"
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
+#include "toolkit/product_pictures.h"
 
 namespace km52t {
 namespace {
@@ -127,25 +128,7 @@ void DetectionForm::buildControls(const Settings& settings) {
   logRow->addLayout(logSide);
   column->addLayout(logRow, 2);
 
-  // The product pictures stand along the bottom edge.
-  auto* pictures = new QHBoxLayout;
-  const QString captions[] = {QStringLiteral("短信模块"), QStringLiteral("GPRS模块"),
-                              QStringLiteral("无线数传模块"), QStringLiteral("测控模块")};
-  for (int i = 0; i < 4; ++i) {
-    auto* cell = new QVBoxLayout;
-    QLabel* image = label(QString(), body);
-    image->setObjectName(QStringLiteral("Image%1").arg(i + 1));
-    image->setFrameShape(QFrame::Box);
-    image->setMinimumSize(80, 48);
-    image->setToolTip(captions[i]);
-    QLabel* caption = label(captions[i], body);
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setFont(bold);
-    cell->addWidget(image);
-    cell->addWidget(caption);
-    pictures->addLayout(cell);
-  }
-  column->addLayout(pictures);
+  AddProductPictures(column, body);
   setCentralWidget(body);
 
   StatusBar1 = new StatusBar(QStringLiteral("StatusBar1"), this);

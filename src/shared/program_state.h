@@ -31,6 +31,9 @@ struct ProgramState {
   std::uint8_t cQueryCount = 0;
   std::string ComSettings;
 
+  // Live measurement: 1 while a poll request waits for its answer.
+  std::uint8_t cWait = 0;
+
   // Last decoded energies, kWh.
   float EnergyFwd = 0.0f;
   float EnergyRev = 0.0f;
