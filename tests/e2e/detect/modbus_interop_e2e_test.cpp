@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "detect_e2e_fixture.h"
-#include "modbus_slave.h"
-#include "pty_relay.h"
+#include "support/modbus_slave.h"
 #include "support/pty.h"
+#include "support/pty_relay.h"
 
 namespace km52t {
 namespace {

@@ -1,4 +1,4 @@
-#include "modbus_slave.h"
+#include "support/modbus_slave.h"
 
 #include <modbus.h>
 

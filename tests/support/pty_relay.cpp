@@ -1,4 +1,4 @@
-#include "pty_relay.h"
+#include "support/pty_relay.h"
 
 #include <fcntl.h>
 #include <poll.h>
