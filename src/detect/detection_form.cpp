@@ -3,14 +3,13 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "shared/decimal_text.h"
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
+#include "toolkit/main_window_parts.h"
 #include "toolkit/product_pictures.h"
 
 namespace km52t {
@@ -43,9 +42,7 @@ DetectionForm::DetectionForm(const Variant& variant, FormRegistry& registry, Pro
   buildControls(settings);
   buildMenus();
   connectHandlers();
-  resize(760, 620);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ResizeCentred(this, 760, 620);
 }
 
 DetectionForm::~DetectionForm() = default;
@@ -131,12 +128,9 @@ void DetectionForm::buildControls(const Settings& settings) {
   AddProductPictures(column, body);
   setCentralWidget(body);
 
-  StatusBar1 = new StatusBar(QStringLiteral("StatusBar1"), this);
-  StatusBar1->setPanel(1, QStringLiteral("COM1"));
-  StatusBar1->setPanel(2, QStringLiteral("9600B"));
-  StatusBar1->setPanel(3, variant_.threePhase ? QString() : QStringLiteral("MODBUS通讯"));
-  StatusBar1->setPanel(4, QString::fromStdString(settings.makerName));
-  setStatusBar(StatusBar1);
+  StatusBar1 =
+      AddMainStatusBar(this, variant_.threePhase ? QString() : QStringLiteral("MODBUS通讯"),
+                       QString::fromStdString(settings.makerName));
 
   setCancelButton(Command2);
 }
@@ -145,11 +139,7 @@ void DetectionForm::buildMenus() {
   menuBar = new MenuBar(this);
   Menu1 = menuBar->addTopMenu(QStringLiteral("Menu1"), QStringLiteral("系统"));
   Menu1_1 = Menu1->addItem(QStringLiteral("Menu1_1"), QStringLiteral("退出"));
-  Menu2 = menuBar->addTopMenu(QStringLiteral("Menu2"), QStringLiteral("串口设置"));
-  Menu2_1 = Menu2->addItem(QStringLiteral("Menu2_1"), QStringLiteral("串口设置"));
-  Menu3 = menuBar->addTopMenu(QStringLiteral("Menu3"), QStringLiteral("设备型号"));
-  Menu3_1 = Menu3->addItem(QStringLiteral("Menu3_1"), QStringLiteral("T6512K"));
-  Menu3_2 = Menu3->addItem(QStringLiteral("Menu3_2"), QStringLiteral("T6534K"));
+  static_cast<PortAndModelMenus&>(*this) = AddPortAndModelMenus(menuBar);
   (variant_.threePhase ? Menu3_2 : Menu3_1)->setEnabled(false);
   Menu4 = menuBar->addCommand(variant_.deviceMenuName, QStringLiteral("设备检测"));
   Menu6 = menuBar->addCommand(QStringLiteral("Menu6"), QStringLiteral("参数设置"));

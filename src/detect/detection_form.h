@@ -14,6 +14,7 @@
 #include "toolkit/command_button.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/form.h"
+#include "toolkit/main_window_parts.h"
 #include "toolkit/menu_bar.h"
 #include "toolkit/option_button.h"
 #include "toolkit/rich_text_box.h"
@@ -24,7 +25,7 @@
 
 namespace km52t {
 
-class DetectionForm : public Form {
+class DetectionForm : public Form, public PortAndModelMenus {
   Q_OBJECT
  public:
   struct Variant {
@@ -76,11 +77,6 @@ class DetectionForm : public Form {
   MenuBar* menuBar;
   TopMenu* Menu1;
   QAction* Menu1_1;
-  TopMenu* Menu2;
-  QAction* Menu2_1;
-  TopMenu* Menu3;
-  QAction* Menu3_1;
-  QAction* Menu3_2;
   QAction* Menu4;  // "设备检测": Menu4_1 on Form2, Menu4_2 on Form3
   QAction* Menu6;
   QAction* Menu5;

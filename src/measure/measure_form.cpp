@@ -3,13 +3,12 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
+#include "toolkit/main_window_parts.h"
 #include "toolkit/product_pictures.h"
 
 namespace km52t {
@@ -65,9 +64,7 @@ MeasureForm::MeasureForm(const Variant& variant, FormRegistry& registry, Program
   buildControls(settings);
   buildMenus();
   connectHandlers();
-  resize(524, 580);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  ResizeCentred(this, 524, 580);
 }
 
 MeasureForm::~MeasureForm() = default;
@@ -151,21 +148,13 @@ void MeasureForm::buildControls(const Settings& settings) {
   AddProductPictures(column, body);
   setCentralWidget(body);
 
-  StatusBar1 = new StatusBar(QStringLiteral("StatusBar1"), this);
-  StatusBar1->setPanel(1, QStringLiteral("COM1"));
-  StatusBar1->setPanel(2, QStringLiteral("9600B"));
-  StatusBar1->setPanel(4, QString::fromStdString(settings.makerName));
-  setStatusBar(StatusBar1);
+  StatusBar1 = AddMainStatusBar(this, QString(), QString::fromStdString(settings.makerName));
 }
 
 void MeasureForm::buildMenus() {
   menuBar = new MenuBar(this);
   Menu1_2 = menuBar->addCommand(QStringLiteral("Menu1_2"), QStringLiteral("返回"));
-  Menu2 = menuBar->addTopMenu(QStringLiteral("Menu2"), QStringLiteral("串口设置"));
-  Menu2_1 = Menu2->addItem(QStringLiteral("Menu2_1"), QStringLiteral("串口设置"));
-  Menu3 = menuBar->addTopMenu(QStringLiteral("Menu3"), QStringLiteral("设备型号"));
-  Menu3_1 = Menu3->addItem(QStringLiteral("Menu3_1"), QStringLiteral("T6512K"));
-  Menu3_2 = Menu3->addItem(QStringLiteral("Menu3_2"), QStringLiteral("T6534K"));
+  static_cast<PortAndModelMenus&>(*this) = AddPortAndModelMenus(menuBar);
   Menu4 = menuBar->addCommand(variant_.deviceMenuName, QStringLiteral("设备检测"));
   Menu6 = menuBar->addCommand(QStringLiteral("Menu6"), QStringLiteral("参数设置"));
   Menu4_3 = menuBar->addCommand(QStringLiteral("Menu4_3"), QStringLiteral("设备校准"));

@@ -23,6 +23,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/form.h"
 #include "toolkit/list_box.h"
+#include "toolkit/main_window_parts.h"
 #include "toolkit/menu_bar.h"
 #include "toolkit/rich_text_box.h"
 #include "toolkit/status_bar.h"
@@ -32,7 +33,7 @@
 
 namespace km52t {
 
-class MeasureForm : public Form {
+class MeasureForm : public Form, public PortAndModelMenus {
   Q_OBJECT
  public:
   // One reading box of the grid, row by row, with the caption above it.
@@ -100,11 +101,6 @@ class MeasureForm : public Form {
   StatusBar* StatusBar1;
   MenuBar* menuBar;
   QAction* Menu1_2;  // 返回
-  TopMenu* Menu2;
-  QAction* Menu2_1;
-  TopMenu* Menu3;
-  QAction* Menu3_1;
-  QAction* Menu3_2;
   QAction* Menu4;    // 设备检测, always disabled here
   QAction* Menu6;    // 参数设置
   QAction* Menu4_3;  // 设备校准
