@@ -16,6 +16,10 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
                                    logs_);
   form2_ = std::make_unique<Form2>(registry_, state_, clock_, dialogs_, *form1_, settings_);
   form3_ = std::make_unique<Form3>(registry_, state_, clock_, dialogs_, *form1_, settings_);
+  form7_ =
+      std::make_unique<Form7>(registry_, state_, clock_, dialogs_, *form1_, *form2_, settings_);
+  form8_ =
+      std::make_unique<Form8>(registry_, state_, clock_, dialogs_, *form1_, *form3_, settings_);
   form2_->setOtherModel(form3_.get());
   form3_->setOtherModel(form2_.get());
   form4_ =
@@ -23,12 +27,18 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
   form5_ =
       std::make_unique<Form5>(registry_, state_, clock_, dialogs_, *form1_, *form3_, settings_);
   form1_->setDetectionWindows(form2_.get(), form3_.get());
-  form2_->setDeviceWindows(form4_.get(), nullptr);
-  form3_->setDeviceWindows(form5_.get(), nullptr);
+  form2_->setDeviceWindows(form4_.get(), form7_.get());
+  form3_->setDeviceWindows(form5_.get(), form8_.get());
+  form4_->setParamsWindow(form7_.get());
+  form5_->setParamsWindow(form8_.get());
+  form7_->setMeasureWindow(form4_.get());
+  form8_->setMeasureWindow(form5_.get());
   registerLog(2, *form2_->Check1, *form2_->Text3, false);
   registerLog(3, *form3_->Check1, *form3_->Text3, true);
   registerLog(4, *form4_->Check1, *form4_->Text2, false);
   registerLog(5, *form5_->Check1, *form5_->Text2, true);
+  registerLog(7, *form7_->Check1, *form7_->Text2, false);
+  registerLog(8, *form8_->Check1, *form8_->Text2, true);
   logs_.threePhaseOption = [this] { return form3_->cOption; };
 }
 

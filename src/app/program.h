@@ -9,6 +9,7 @@
 #include "link/port_setup/window_logs.h"
 #include "link/serial/port_map.h"
 #include "measure/measure_form.h"
+#include "params/params_form.h"
 #include "shared/program_state.h"
 #include "shared/settings.h"
 #include "toolkit/clock.h"
@@ -39,6 +40,8 @@ class Program {
   Form3& form3() { return *form3_; }
   Form4& form4() { return *form4_; }
   Form5& form5() { return *form5_; }
+  Form7& form7() { return *form7_; }
+  Form8& form8() { return *form8_; }
 
  private:
   void registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log, bool threePhase);
@@ -56,6 +59,8 @@ class Program {
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form4> form4_;
   std::unique_ptr<Form5> form5_;
+  std::unique_ptr<Form7> form7_;
+  std::unique_ptr<Form8> form8_;
 };
 
 }  // namespace km52t

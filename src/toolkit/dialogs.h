@@ -9,6 +9,8 @@ namespace km52t {
 enum class MsgButtons { Ok, OkCancel };
 enum class MsgIcon { None, Question, Exclamation };
 enum class MsgResult { Ok, Cancel };
+// Masked: what is typed shows as dots (passwords).
+enum class InputEcho { Normal, Masked };
 
 class Dialogs {
  public:
@@ -21,15 +23,15 @@ class Dialogs {
   }
   // The typed text; empty when the user cancels.
   QString inputBox(const QString& prompt, const QString& title = {},
-                   const QString& defaultText = {}) {
-    return showInput(prompt, shownTitle(title), defaultText);
+                   const QString& defaultText = {}, InputEcho echo = InputEcho::Normal) {
+    return showInput(prompt, shownTitle(title), defaultText, echo);
   }
 
  protected:
   virtual MsgResult showMessage(const QString& text, const QString& title, MsgButtons buttons,
                                 MsgIcon icon) = 0;
-  virtual QString showInput(const QString& prompt, const QString& title,
-                            const QString& defaultText) = 0;
+  virtual QString showInput(const QString& prompt, const QString& title, const QString& defaultText,
+                            InputEcho echo) = 0;
 
  private:
   static QString shownTitle(const QString& title) {

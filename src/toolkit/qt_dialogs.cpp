@@ -1,6 +1,7 @@
 #include "toolkit/qt_dialogs.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -48,12 +49,13 @@ MsgResult QtDialogs::showMessage(const QString& text, const QString& title, MsgB
 }
 
 QString QtDialogs::showInput(const QString& prompt, const QString& title,
-                             const QString& defaultText) {
+                             const QString& defaultText, InputEcho echo) {
   QInputDialog dialog(ownerOf(forms_));
   dialog.setObjectName("InputBox");
   dialog.setWindowTitle(title);
   dialog.setLabelText(prompt);
   dialog.setTextValue(defaultText);
+  if (echo == InputEcho::Masked) dialog.setTextEchoMode(QLineEdit::Password);
   dialog.setOkButtonText(kOkText);
   dialog.setCancelButtonText(kCancelText);
   if (dialog.exec() != QDialog::Accepted) return {};

@@ -14,8 +14,8 @@ class QtDialogs : public Dialogs {
  protected:
   MsgResult showMessage(const QString& text, const QString& title, MsgButtons buttons,
                         MsgIcon icon) override;
-  QString showInput(const QString& prompt, const QString& title,
-                    const QString& defaultText) override;
+  QString showInput(const QString& prompt, const QString& title, const QString& defaultText,
+                    InputEcho echo) override;
 
  private:
   const FormRegistry& forms_;

@@ -21,7 +21,7 @@ ScriptedDialogs::~ScriptedDialogs() {
 
 MsgResult ScriptedDialogs::showMessage(const QString& text, const QString& title,
                                        MsgButtons buttons, MsgIcon icon) {
-  ShownBox box{ShownBox::Kind::Message, text, title, buttons, icon, {}};
+  ShownBox box{ShownBox::Kind::Message, text, title, buttons, icon, {}, InputEcho::Normal};
   shown_.push_back(box);
   // Unanswered, the box gives the answer that does the least.
   const MsgResult safe = buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::Ok;
@@ -44,9 +44,9 @@ MsgResult ScriptedDialogs::showMessage(const QString& text, const QString& title
 }
 
 QString ScriptedDialogs::showInput(const QString& prompt, const QString& title,
-                                   const QString& defaultText) {
-  ShownBox box{ShownBox::Kind::Input, prompt,        title,
-               MsgButtons::OkCancel,  MsgIcon::None, defaultText};
+                                   const QString& defaultText, InputEcho echo) {
+  ShownBox box{ShownBox::Kind::Input, prompt,      title, MsgButtons::OkCancel,
+               MsgIcon::None,         defaultText, echo};
   shown_.push_back(box);
   if (script_.empty()) {
     fail_("unscripted " + describe(box));

@@ -22,7 +22,8 @@ struct ShownBox {
   QString title;  // as shown: the program's title when none was given
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
-  QString defaultText;  // input box only
+  QString defaultText;                 // input box only
+  InputEcho echo = InputEcho::Normal;  // input box only
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -44,8 +45,8 @@ class ScriptedDialogs : public Dialogs {
  protected:
   MsgResult showMessage(const QString& text, const QString& title, MsgButtons buttons,
                         MsgIcon icon) override;
-  QString showInput(const QString& prompt, const QString& title,
-                    const QString& defaultText) override;
+  QString showInput(const QString& prompt, const QString& title, const QString& defaultText,
+                    InputEcho echo) override;
 
  private:
   Failure fail_;

@@ -157,12 +157,14 @@ TEST(QtDialogs, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {
   FormRegistry forms([] {});
   QtDialogs dialogs(forms);
   QString title, prompt, shownDefault;
+  QLineEdit::EchoMode echo = QLineEdit::NoEcho;
   whenBoxIsUp([&](QWidget* w) {
     auto* box = qobject_cast<QInputDialog*>(w);
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();
     prompt = box->labelText();
     shownDefault = box->textValue();
+    echo = box->textEchoMode();
     box->setTextValue("abc123");
     box->accept();
   });
@@ -170,6 +172,17 @@ TEST(QtDialogs, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {
   EXPECT_EQ(title, "操作密码输入");
   EXPECT_EQ(prompt, "请输入操作密码：");
   EXPECT_EQ(shownDefault, "dflt");
+  EXPECT_EQ(echo, QLineEdit::Normal);
+
+  whenBoxIsUp([&](QWidget* w) {
+    auto* box = qobject_cast<QInputDialog*>(w);
+    ASSERT_NE(box, nullptr);
+    echo = box->textEchoMode();
+    box->setTextValue("731562");
+    box->accept();
+  });
+  EXPECT_EQ(dialogs.inputBox("请输入操作密码：", "操作密码输入", "", InputEcho::Masked), "731562");
+  EXPECT_EQ(echo, QLineEdit::Password) << "a masked box shows no typed character";
 
   whenBoxIsUp([&](QWidget* w) {
     auto* box = qobject_cast<QInputDialog*>(w);
