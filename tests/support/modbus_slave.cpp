@@ -39,10 +39,19 @@ void ModbusSlave::run() {
   while (!stop_) {
     // 0: a request for another slave, ignored; -1: a time-out or a bad frame.
     const int n = modbus_receive(ctx_, request);
-    if (n > 0 && modbus_reply(ctx_, request, n, map_) > 0) ++answered_;
+    if (n > 0) {
+      const std::lock_guard<std::mutex> hold(mapMutex_);
+      if (modbus_reply(ctx_, request, n, map_) > 0) ++answered_;
+    }
     // The line itself is gone: nothing more will come.
     if (n < 0 && (errno == EBADF || errno == EIO || errno == ECONNRESET)) return;
   }
+}
+
+std::vector<std::uint16_t> ModbusSlave::registers() const {
+  const std::lock_guard<std::mutex> hold(mapMutex_);
+  if (map_ == nullptr) return {};
+  return std::vector<std::uint16_t>(map_->tab_registers, map_->tab_registers + map_->nb_registers);
 }
 
 }  // namespace km52t::test

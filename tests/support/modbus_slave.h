@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,12 +27,15 @@ class ModbusSlave {
   const std::string& error() const { return error_; }
   // Requests addressed to this slave that it answered.
   int answered() const { return answered_; }
+  // The holding registers as they stand now (a master's writes included).
+  std::vector<std::uint16_t> registers() const;
 
  private:
   void run();
 
   modbus_t* ctx_ = nullptr;
   modbus_mapping_t* map_ = nullptr;
+  mutable std::mutex mapMutex_;  // the registers, between the slave's thread and a test
   std::string error_;
   std::atomic<bool> stop_{false};
   std::atomic<int> answered_{0};
