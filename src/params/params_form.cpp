@@ -58,7 +58,7 @@ ParamsForm::ParamsForm(const Variant& variant, FormRegistry& registry, ProgramSt
   buildControls(settings);
   buildMenus();
   connectHandlers();
-  ResizeCentred(this, 560, 640);
+  ResizeCentred(this, 640, 660);
 }
 
 ParamsForm::~ParamsForm() = default;
