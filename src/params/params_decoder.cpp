@@ -32,18 +32,18 @@ void ParamsForm::answerTick() {
   // A state that a step of this tick sets is never one that a later test of
   // the same protocol would take, so the state at the start decides.
   const std::uint8_t pending = cState;
-  switch (protocol()) {
-    case 3:
+  const std::uint8_t p = protocol();
+  if (p >= 1 && p <= 3) {
+    if (pending == 3)
+      energyAnswer(len);
+    else if (pending == 4)
+      clearAnswer(len);
+    else if (p == 3)
       modbusAnswer(pending, len);
-      break;
-    case 2:
+    else if (p == 2)
       hexAnswer(pending, len);
-      break;
-    case 1:
+    else
       asciiAnswer(pending, len);
-      break;
-    default:
-      break;
   }
   state_.cRxReady = 0;
 }
@@ -61,6 +61,7 @@ void ParamsForm::onlyAddress(const QString& text, std::uint8_t listAddress) {
   state_.cModCount = 1;
 }
 
+// Parameter answers; the energy states 3 and 4 are the same in every protocol.
 void ParamsForm::modbusAnswer(std::uint8_t pending, std::size_t len) {
   const RxBuffer& b = state_.RxBuf;
   switch (pending) {
@@ -98,12 +99,6 @@ void ParamsForm::modbusAnswer(std::uint8_t pending, std::size_t len) {
       }
       readParams();
       return;
-    case 3:
-      energyAnswer(len);
-      return;
-    case 4:
-      clearAnswer(len);
-      return;
     default:
       return;
   }
@@ -128,12 +123,6 @@ void ParamsForm::hexAnswer(std::uint8_t pending, std::size_t len) {
       cState = 20;
       return;
     }
-    case 3:
-      energyAnswer(len);
-      return;
-    case 4:
-      clearAnswer(len);
-      return;
     default:
       return;
   }
@@ -158,15 +147,6 @@ void ParamsForm::asciiAnswer(std::uint8_t pending, std::size_t len) {
       cState = 0;
       return;
     }
-    case 3:
-      energyAnswer(len);
-      return;
-    case 4:
-      // Any frame counts as the clear's answer.
-      Text7->setText(QStringLiteral("0.0"));
-      Text8->setText(QStringLiteral("0.0"));
-      Text9->setText(QStringLiteral("0.0"));
-      return;
     default:
       return;
   }
@@ -196,6 +176,13 @@ void ParamsForm::energyAnswer(std::size_t len) {
 }
 
 void ParamsForm::clearAnswer(std::size_t len) {
+  if (protocol() == 1) {
+    // Any frame counts as the answer of an ASCII clear; there is no re-read.
+    Text7->setText(QStringLiteral("0.0"));
+    Text8->setText(QStringLiteral("0.0"));
+    Text9->setText(QStringLiteral("0.0"));
+    return;
+  }
   // A MODBUS clear is confirmed only from the address it went to.
   const auto address = moduleAddress();
   if (protocol() == 3 && !address) return;

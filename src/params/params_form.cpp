@@ -30,13 +30,17 @@ void setPanelIf(StatusBar* bar, int panel, const std::optional<std::string>& tex
   if (text) bar->setPanel(panel, QString::fromStdString(*text));
 }
 
-// Three note lines, the first in red.
-void addNotes(QGridLayout* grid, int row, const QString (&lines)[3], QWidget* parent) {
+// Two request buttons side by side, then three note lines, the first in red.
+void addButtonsAndNotes(QGridLayout* grid, int row, CommandButton* left, CommandButton* right,
+                        const QString (&lines)[3], QWidget* parent) {
+  grid->addWidget(left, row, 0);
+  grid->addWidget(right, row, 1, 1, 2);
   for (int i = 0; i < 3; ++i) {
     QLabel* l = label(lines[i], parent);
     if (i == 0) l->setStyleSheet(QStringLiteral("color: red;"));
-    grid->addWidget(l, row + i, 0, 1, 3);
+    grid->addWidget(l, row + 1 + i, 0, 1, 3);
   }
+  grid->setRowStretch(row + 4, 1);
 }
 
 }  // namespace
@@ -129,13 +133,10 @@ void ParamsForm::buildControls(const Settings& settings) {
   }
   Command4 = new CommandButton(QStringLiteral("Command4"), QStringLiteral("读  取"), frame2);
   Command5 = new CommandButton(QStringLiteral("Command5"), QStringLiteral("设  置"), frame2);
-  basic->addWidget(Command4, row, 0);
-  basic->addWidget(Command5, row, 1, 1, 2);
   const QString basicNotes[3] = {QStringLiteral("注意："),
                                  QStringLiteral("    若通讯波特率发送变化，则需重新"),
                                  QStringLiteral("设置串口波特率，否则将无法通讯。")};
-  addNotes(basic, row + 1, basicNotes, frame2);
-  basic->setRowStretch(row + 4, 1);
+  addButtonsAndNotes(basic, row, Command4, Command5, basicNotes, frame2);
   frames->addWidget(frame2);
 
   // Energy counters.
@@ -157,13 +158,10 @@ void ParamsForm::buildControls(const Settings& settings) {
   Command1 = new CommandButton(QStringLiteral("Command1"), QStringLiteral("读  取"), frame3);
   Command2 = new CommandButton(QStringLiteral("Command2"), QStringLiteral("清  零"), frame3);
   Command2->setEnabled(false);
-  energy->addWidget(Command1, row, 0);
-  energy->addWidget(Command2, row, 1, 1, 2);
   const QString energyNotes[3] = {QStringLiteral("注意："),
                                   QStringLiteral("    清零操作必须输入操作密码，否则"),
                                   QStringLiteral("无法执行电能底数清零操作。")};
-  addNotes(energy, row + 1, energyNotes, frame3);
-  energy->setRowStretch(row + 4, 1);
+  addButtonsAndNotes(energy, row, Command1, Command2, energyNotes, frame3);
   frames->addWidget(frame3);
   column->addLayout(frames);
 

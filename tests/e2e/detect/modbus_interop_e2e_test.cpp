@@ -3,28 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "detect_e2e_fixture.h"
-#include "support/modbus_slave.h"
-#include "support/pty.h"
-#include "support/pty_relay.h"
+#include "support/slave_on_ptys.h"
 
 namespace km52t {
 namespace {
 
 using test::ModbusSlave;
-using test::Pty;
-using test::PtyRelay;
 
-class ModbusInteropE2E : public DetectE2E {
- protected:
-  // Outlive the program (see DetectE2E::TearDown), the ptys last.
-  Pty programSide;  // COM1
-  Pty slaveSide;
-  PtyRelay relay{programSide, slaveSide};
-  std::optional<ModbusSlave> slave;
-};
+class ModbusInteropE2E : public DetectE2E, protected test::SlaveOnPtys {};
 
 TEST_F(ModbusInteropE2E, SearchFindsALibmodbusSlave) {
   ASSERT_TRUE(relay.working());

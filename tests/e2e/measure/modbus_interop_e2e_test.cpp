@@ -4,27 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "measure_e2e_fixture.h"
-#include "support/modbus_slave.h"
-#include "support/pty_relay.h"
+#include "support/slave_on_ptys.h"
 
 namespace km52t {
 namespace {
 
 using test::ModbusSlave;
-using test::Pty;
-using test::PtyRelay;
 
-class MeasureInteropE2E : public MeasureE2E {
- protected:
-  // Outlive the program (see DetectE2E::TearDown), the ptys last.
-  Pty programSide;  // COM1
-  Pty slaveSide;
-  PtyRelay relay{programSide, slaveSide};
-  std::optional<ModbusSlave> slave;
-};
+class MeasureInteropE2E : public MeasureE2E, protected test::SlaveOnPtys {};
 
 TEST_F(MeasureInteropE2E, ShowsTheSlavesRegisters) {
   ASSERT_TRUE(relay.working());

@@ -3,30 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "e2e/detect/detect_e2e_fixture.h"
-#include "support/modbus_slave.h"
-#include "support/pty.h"
-#include "support/pty_relay.h"
+#include "support/slave_on_ptys.h"
 
 namespace km52t {
 namespace {
 
-using test::ModbusSlave;
-using test::Pty;
-using test::PtyRelay;
+class ParamsInteropE2E : public DetectE2E, protected test::SlaveOnPtys {};
 
-class ParamsModbusInteropE2E : public DetectE2E {
- protected:
-  // Outlive the program (see DetectE2E::TearDown), the ptys last.
-  Pty programSide;  // COM1
-  Pty slaveSide;
-  PtyRelay relay{programSide, slaveSide};
-  std::optional<ModbusSlave> slave;
-};
-
-TEST_F(ParamsModbusInteropE2E, ReadsAndWritesTheSlavesRegisters) {
+TEST_F(ParamsInteropE2E, ReadsAndWritesTheSlavesRegisters) {
   ASSERT_TRUE(relay.working());
   // Model, two unused, ranges, address 5 at 9600, ratios 10 and 20, the
   // fixed word, auto-upload 600; then the energy block.
