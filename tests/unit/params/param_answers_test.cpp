@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "link/ascii_frames.h"
 #include "link/crc16.h"
+#include "link/hex_frames.h"
 #include "params/param_answers.h"
 #include "test_bytes.h"
 
@@ -157,6 +160,41 @@ TEST(ParamAnswers, AClearIsConfirmedOnlyByItsOwnEcho) {
   EXPECT_TRUE(ClearConfirmed(2, Frame(hex).buf, hex.size(), 0));
   EXPECT_FALSE(ClearConfirmed(2, Frame(Hex("4C 57 05 31 00 00 00 00 37 0D")).buf, 10, 0));
   EXPECT_FALSE(ClearConfirmed(1, Frame(Chars("!05\r")).buf, 4, 5));
+}
+
+// Random frames of random lengths, many of them sealed so that they pass:
+// a reader takes a frame only when it holds every byte the reader looks at,
+// and then exactly when the protocol's own check passes.
+TEST(ParamAnswers, RandomFramesAreTakenOnlyWhole) {
+  std::mt19937 rng(52);
+  for (int round = 0; round < 20000; ++round) {
+    RxBuffer b{};
+    const std::size_t fill = rng() % 48;
+    for (std::size_t i = 0; i < fill; ++i) b[i] = static_cast<std::uint8_t>(rng());
+    const std::size_t n = rng() % 22;  // seal a CRC after b0..bn now and then
+    if (rng() % 2) {
+      const CrcResult c = CrcOf(std::span(b.data(), n + 1));
+      b[n + 1] = c.lo;
+      b[n + 2] = c.hi;
+    }
+    const std::size_t len = rng() % 48;
+    EXPECT_EQ(ModbusParams(Model::T6512K, b, len).has_value(),
+              len >= 15 && modbus::CheckReadParams(Model::T6512K, b) == Check::Ok);
+    EXPECT_EQ(ModbusParams(Model::T6534K, b, len).has_value(),
+              len >= 23 && modbus::CheckReadParams(Model::T6534K, b) == Check::Ok);
+    EXPECT_EQ(ModbusWriteConfirmed(b, len), len >= 8 && modbus::CheckWriteParams(b) == Check::Ok);
+    EXPECT_EQ(HexShortField(b, len, 2).has_value(),
+              len >= 6 && hexp::CheckShortAnswer(b) == Check::Ok);
+    EXPECT_EQ(Energy(3, Model::T6512K, b, len).has_value(),
+              len >= 21 && modbus::CheckReadEnergy(Model::T6512K, b) == Check::Ok);
+    EXPECT_EQ(Energy(2, Model::T6534K, b, len).has_value(),
+              len >= 44 && hexp::CheckReadAllParams(b) == Check::Ok);
+    EXPECT_EQ(Energy(1, Model::T6534K, b, len).has_value(),
+              len >= 19 && ascii::CheckReadEnergy(b) == Check::Ok);
+    EXPECT_EQ(ClearConfirmed(3, b, len, b[0]),
+              len >= 8 && modbus::CheckClearEnergy(b, b[0]) == Check::Ok);
+    EXPECT_EQ(AsciiParams(b, len).has_value(), len >= 7);
+  }
 }
 
 TEST(ParamAnswers, EnergyScale) {
