@@ -205,3 +205,28 @@ TEST_F(ParamsTest, Form8WithoutProtocolLocksButSendsNothing) {
 
 }  // namespace
 }  // namespace km52t
+
+namespace km52t {
+namespace {
+
+TEST_F(ParamsTest, AnEmptyRatioBoxShowsNoEnergy) {
+  ParamsForm& f = open(Model::T6534K, 1, 2);
+  module->setEnergyCounts(10800, 0);
+  f.Text7->setText("3.0");
+  f.Text6->setFocus();
+  f.Text6->selectAll();
+  QTest::keyClick(f.Text6, Qt::Key_Delete);
+  ASSERT_EQ(f.Text6->Text(), "");
+  f.Command1->click();
+  settle();
+  EXPECT_EQ(f.Text7->Text(), "") << "no scale, so no value rather than a wrong one";
+  EXPECT_EQ(f.Text9->Text(), "");
+  unlock();
+  QTest::keyClicks(f.Text6, "1");
+  f.Command1->click();
+  settle();
+  EXPECT_TRUE(f.Text7->Text().startsWith("1.25")) << "the module counts on meanwhile";
+}
+
+}  // namespace
+}  // namespace km52t
