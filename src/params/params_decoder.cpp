@@ -91,11 +91,9 @@ void ParamsForm::modbusAnswer(std::uint8_t pending, std::size_t len) {
       if (!params::ModbusWriteConfirmed(b, len)) return;
       {
         const QString written = Text1[0]->Text();
-        // Form7 lists the address it wrote, Form8 the one the module answered from.
-        const std::uint8_t listed =
-            singlePhase() ? static_cast<std::uint8_t>(params::WholeValue(written.toStdString()))
-                          : b[0];
-        onlyAddress(written, listed);
+        // Both models list the address written: the echo comes from the old
+        // address, at which the module no longer answers.
+        onlyAddress(written, static_cast<std::uint8_t>(params::WholeValue(written.toStdString())));
       }
       readParams();
       return;

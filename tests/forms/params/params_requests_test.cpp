@@ -131,7 +131,7 @@ TEST_F(ParamsTest, WrittenValuesComeBackThroughTheRead) {
   EXPECT_EQ(f.Combo1->Text(), "9");
 }
 
-TEST_F(ParamsTest, Form8ModbusWriteListsTheAnsweringAddress) {
+TEST_F(ParamsTest, Form8ModbusWriteListsTheNewAddressNotTheEchoes) {
   ParamsForm& f = open(Model::T6534K, 1, 3);
   f.Text1[0]->setText("2");
   f.Command5->click();
@@ -139,7 +139,8 @@ TEST_F(ParamsTest, Form8ModbusWriteListsTheAnsweringAddress) {
   settle();
   EXPECT_EQ(module->address(), 2);
   EXPECT_EQ(f.Combo1->Text(), "2");
-  EXPECT_EQ(state().ModAddr[0], 1) << "the echo comes from the old address";
+  EXPECT_EQ(state().ModAddr[0], 2) << "the echo comes from the old, now silent address";
+  EXPECT_EQ(state().cModCount, 1);
   EXPECT_EQ(takeWrites().at(0), Hex("02 03 00 00 00 09 85 FF"));
 }
 
