@@ -170,7 +170,11 @@ void DetectionForm::connectHandlers() {
     if (about_) about_();
   });
   Timer1.onTick = [this] { searchTick(); };
+  Timer1.setIdleWhile([this] { return cRun != 1 || protocol() == 0; });
   Timer2.onTick = [this] { timer2Tick(); };
+  Timer2.setIdleWhile([this] {
+    return state_.cWindow != variant_.windowNumber || (state_.cRxReady != 1 && state_.cQuery != 1);
+  });
   Timer3.onTick = [this] {
     Timer3.setEnabled(false);
     stopSteps();

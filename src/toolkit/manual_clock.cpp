@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "toolkit/clock.h"
 
 namespace km52t {
@@ -14,31 +16,19 @@ TimeOfDay ManualClock::timeOfDay() const {
                    static_cast<int>(s % 60)};
 }
 
-Clock::Handle ManualClock::callAfter(std::int64_t delayUs, std::function<void()> fn) {
-  const Handle h = next_++;
-  const std::int64_t due = now_ + (delayUs > 0 ? delayUs : 0);
-  queue_.emplace(std::make_pair(due, h), std::move(fn));
-  deadlines_.emplace(h, due);
-  return h;
-}
-
-void ManualClock::cancel(Handle h) {
-  auto it = deadlines_.find(h);
-  if (it == deadlines_.end()) return;
-  queue_.erase(std::make_pair(it->second, h));
-  deadlines_.erase(it);
+Clock::Handle ManualClock::callAt(std::int64_t dueUs, std::int64_t bookedUs,
+                                  std::function<void()> fn) {
+  return queue_.add(std::max(dueUs, now_), bookedUs, std::move(fn));
 }
 
 void ManualClock::advanceUs(std::int64_t us) {
   const std::int64_t target = now_ + (us > 0 ? us : 0);
-  while (!queue_.empty() && queue_.begin()->first.first <= target) {
-    auto first = queue_.begin();
+  // What the test changed since the last advance may wake a timer.
+  runWatches();
+  for (auto due = queue_.firstDue(); due && *due <= target; due = queue_.firstDue()) {
     // A call that advances the clock itself must not send time backwards.
-    if (first->first.first > now_) now_ = first->first.first;
-    std::function<void()> fn = std::move(first->second);
-    deadlines_.erase(first->first.second);
-    queue_.erase(first);
-    fn();
+    if (*due > now_) now_ = *due;
+    queue_.runFirst([this] { runWatches(); });
   }
   if (target > now_) now_ = target;
 }

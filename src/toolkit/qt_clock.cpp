@@ -1,20 +1,59 @@
 #include "toolkit/qt_clock.h"
 
+#include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
 #include <QTime>
-#include <QTimer>
 #include <algorithm>
-#include <limits>
+#include <cerrno>
+#include <system_error>
 
 namespace km52t {
 
-QtClock::QtClock() {
-  elapsed_.start();
+namespace {
+
+std::int64_t monotonicNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-QtClock::~QtClock() = default;  // owner_ takes the pending timers with it
+// The kernel may defer a wake-up of this thread by its timer slack (50 µs by
+// default) to group it with others; the frame end wants it on time.
+constexpr unsigned long kTimerSlackNs = 1000;
+
+}  // namespace
+
+QtClock::QtClock() : startNs_(monotonicNs()) {
+  fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "timerfd_create");
+  ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, &owner_);
+  QObject::connect(notifier_, &QSocketNotifier::activated, &owner_, [this] {
+    std::uint64_t expirations = 0;
+    if (::read(fd_, &expirations, sizeof expirations) > 0) ++expiries_;
+    runDue();
+  });
+  // Sleeping timers look again whenever the loop turns: state changes come
+  // from events as well as from this clock's own calls.
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
+    QObject::connect(loop, &QAbstractEventDispatcher::awake, &owner_, [this] { runWatches(); });
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &owner_,
+                     [this] { runWatches(); });
+  }
+}
+
+QtClock::~QtClock() {
+  delete notifier_;
+  ::close(fd_);
+}
 
 std::int64_t QtClock::nowUs() const {
-  return elapsed_.nsecsElapsed() / 1000;
+  return (monotonicNs() - startNs_) / 1000;
 }
 
 TimeOfDay QtClock::timeOfDay() const {
@@ -22,30 +61,42 @@ TimeOfDay QtClock::timeOfDay() const {
   return TimeOfDay{t.hour(), t.minute(), t.second()};
 }
 
-Clock::Handle QtClock::callAfter(std::int64_t delayUs, std::function<void()> fn) {
-  const Handle h = next_++;
-  auto* timer = new QTimer(&owner_);
-  timer->setSingleShot(true);
-  timer->setTimerType(Qt::PreciseTimer);
-  // Qt counts whole milliseconds; rounding up never fires early.
-  const std::int64_t ms = delayUs > 0 ? (delayUs + 999) / 1000 : 0;
-  timer->setInterval(static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max())));
-  QObject::connect(timer, &QTimer::timeout, &owner_, [this, h, timer, fn = std::move(fn)] {
-    pending_.erase(h);
-    timer->deleteLater();
-    fn();
-  });
-  pending_.emplace(h, timer);
-  timer->start();
+Clock::Handle QtClock::callAt(std::int64_t dueUs, std::int64_t bookedUs, std::function<void()> fn) {
+  const Handle h = queue_.add(dueUs, bookedUs, std::move(fn));
+  rearm();
   return h;
 }
 
 void QtClock::cancel(Handle h) {
-  auto it = pending_.find(h);
-  if (it == pending_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
-  pending_.erase(it);
+  queue_.cancel(h);
+  rearm();
+}
+
+void QtClock::runDue() {
+  // A call may open a modal box whose loop runs later calls from in here.
+  for (auto due = queue_.firstDue(); due && *due <= nowUs(); due = queue_.firstDue()) {
+    queue_.runFirst([this] { runWatches(); });
+  }
+  armedFor_.reset();
+  rearm();
+}
+
+void QtClock::rearm() {
+  const std::optional<std::int64_t> first = queue_.firstDue();
+  if (first == armedFor_) return;
+  armedFor_ = first;
+  armFor(first);
+}
+
+void QtClock::armFor(std::optional<std::int64_t> dueUs) {
+  itimerspec spec{};
+  if (dueUs) {
+    // A due time already past still arms (an all-zero value would disarm).
+    const std::int64_t ns = std::max<std::int64_t>(startNs_ + *dueUs * 1000, 1);
+    spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  }
+  ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
 }  // namespace km52t

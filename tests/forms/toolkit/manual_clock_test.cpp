@@ -85,6 +85,45 @@ TEST(ManualClock, ACallMayCancelALaterCallDueInTheSameAdvance) {
   EXPECT_EQ(later, 0);
 }
 
+TEST(ManualClock, CallsDueTogetherRunInTheOrderTheyCountAsBooked) {
+  ManualClock clock;
+  std::vector<std::string> fired;
+  clock.advance(10);
+  clock.callAt(20000, 10000, [&] { fired.push_back("booked at 10"); });
+  clock.callAt(20000, 5000, [&] { fired.push_back("counts as booked at 5"); });
+  clock.callAt(20000, 10000, [&] { fired.push_back("booked at 10, later"); });
+  clock.callAt(3000, 3000, [&] { fired.push_back("due in the past: now"); });
+  clock.advance(10);
+  EXPECT_THAT(fired, ElementsAre("due in the past: now", "counts as booked at 5", "booked at 10",
+                                 "booked at 10, later"));
+}
+
+TEST(ManualClock, KnowsWhichCallsDueNowHaveHadTheirTurn) {
+  ManualClock clock;
+  std::vector<bool> seen;
+  clock.callAt(5000, 2000, [&] {
+    seen.push_back(clock.wouldHaveRun(1000));
+    seen.push_back(clock.wouldHaveRun(2000));
+    seen.push_back(clock.wouldHaveRun(3000));
+  });
+  clock.advance(5);
+  EXPECT_THAT(seen, ElementsAre(true, true, false));
+  EXPECT_TRUE(clock.wouldHaveRun(4000)) << "between advances every due call has run";
+}
+
+TEST(ManualClock, WatchesRunBeforeEachAdvanceAndAfterEachCall) {
+  ManualClock clock;
+  std::vector<std::int64_t> checks;
+  const Clock::Handle w = clock.watch([&] { checks.push_back(clock.nowUs() / 1000); });
+  clock.callAfter(3000, [] {});
+  clock.callAfter(7000, [] {});
+  clock.advance(10);
+  EXPECT_THAT(checks, ElementsAre(0, 3, 7));
+  clock.unwatch(w);
+  clock.advance(10);
+  EXPECT_EQ(checks.size(), 3u);
+}
+
 TEST(ManualClock, TimeNeverRunsBackwards) {
   ManualClock clock;
   clock.advance(10);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QEventLoop>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -60,6 +61,61 @@ TEST(QtClock, DrivesAWindowTimer) {
   clock.callAfter(30000, [&] { marker = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, kDeadlineMs));
   EXPECT_EQ(ticks, 3);
+}
+
+TEST(QtClock, DeadlinesBetweenWholeMillisecondsAreKeptNeverEarly) {
+  QtClock clock;
+  std::vector<std::int64_t> late;
+  for (const std::int64_t delay : {1500, 250, 2750}) {
+    bool fired = false;
+    const std::int64_t start = clock.nowUs();
+    clock.callAfter(delay, [&] {
+      late.push_back(clock.nowUs() - start - delay);
+      fired = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, kDeadlineMs));
+  }
+  for (std::int64_t l : late) EXPECT_GE(l, 0);
+}
+
+// A modal box opened from a tick runs its own loop: later calls keep coming.
+TEST(QtClock, ACallThatRunsANestedLoopLetsLaterCallsRun) {
+  QtClock clock;
+  std::vector<std::string> fired;
+  clock.callAfter(1000, [&] {
+    fired.push_back("outer");
+    QEventLoop nested;
+    clock.callAfter(2000, [&] {
+      fired.push_back("inner");
+      nested.quit();
+    });
+    nested.exec();
+    fired.push_back("outer done");
+  });
+  clock.callAfter(1500, [&] { fired.push_back("between"); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() == 4; }, kDeadlineMs));
+  EXPECT_THAT(fired, ElementsAre("outer", "between", "inner", "outer done"));
+}
+
+// Nothing wakes the program while every timer sleeps; work the test hands
+// over while the loop turns wakes the timer without anyone calling it.
+TEST(QtClock, ASleepingTimerBooksNothingAndWakesWhenThereIsWork) {
+  QtClock clock;
+  bool busy = false;
+  int ticks = 0;
+  Timer t(clock, 5, true);
+  t.onTick = [&] {
+    ++ticks;
+    busy = false;
+  };
+  t.setIdleWhile([&] { return !busy; });
+  const std::uint64_t before = clock.expiries();
+  QTest::qWait(50);
+  EXPECT_EQ(clock.expiries(), before);
+  EXPECT_EQ(ticks, 0);
+  busy = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, kDeadlineMs));
+  EXPECT_TRUE(t.Sleeping());
 }
 
 TEST(QtClock, DestroyedClockTakesItsPendingCallsAlong) {
