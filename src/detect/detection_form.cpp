@@ -253,8 +253,14 @@ bool DetectionForm::onCloseRequest() {
   return true;
 }
 
-void DetectionForm::logTx(const std::string& line, bool caretToEnd) {
-  state_.LogLine = line;
+// Every request leaves through here. While the line is lost nothing can be
+// written, and no TX line may say otherwise; the caller's steps go on.
+void DetectionForm::send(const Bytes& request, const std::function<std::string(TimeOfDay)>& txLine,
+                         bool caretToEnd) {
+  if (portSetup_.MSComm1.LineLost()) return;
+  portSetup_.MSComm1.Output(request);
+  if (!Check1->Value()) return;
+  state_.LogLine = txLine(clock_.timeOfDay());
   Text3->append(state_.LogLine);
   if (caretToEnd) Text3->setSelStart(Text3->length());
 }

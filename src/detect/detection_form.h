@@ -111,7 +111,8 @@ class DetectionForm : public Form, public PortAndModelMenus {
   void searchTick();
   void stopSteps();
   Bytes searchRequest(std::uint8_t address) const;
-  void logTx(const std::string& line, bool caretToEnd = true);
+  void send(const Bytes& request, const std::function<std::string(TimeOfDay)>& txLine,
+            bool caretToEnd = true);
 
   // Answers and the broadcast query.
   void timer2Tick();

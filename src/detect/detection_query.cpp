@@ -26,21 +26,20 @@ void DetectionForm::SendQuery() {
   const std::uint8_t option = protocol();
   if (option == 0) return;
   const Bytes request = searchRequest(0x00);
-  portSetup_.MSComm1.Output(request);
-  if (!Check1->Value()) return;
-  const TimeOfDay now = clock_.timeOfDay();
-  switch (option) {
-    case 1:
-      logTx(TxBroadcastAsciiLine(now));
-      break;
-    case 2:
-      logTx(TxJoinedLine(request, now));
-      break;
-    default:
-      // The caret stays where setting the text put it.
-      logTx(TxByteListLine(request, now), false);
-      break;
-  }
+  send(
+      request,
+      [&](TimeOfDay now) {
+        switch (option) {
+          case 1:
+            return TxBroadcastAsciiLine(now);
+          case 2:
+            return TxJoinedLine(request, now);
+          default:
+            return TxByteListLine(request, now);
+        }
+      },
+      // After the MODBUS query the caret stays where setting the text put it.
+      option != 3);
 }
 
 void DetectionForm::scanStep() {

@@ -60,11 +60,9 @@ void DetectionForm::searchTick() {
   }
 
   const Bytes request = searchRequest(cRunCount);
-  portSetup_.MSComm1.Output(request);
-  if (Check1->Value()) {
-    const TimeOfDay now = clock_.timeOfDay();
-    logTx(protocol() == 1 ? TxCharLine(request, now) : TxJoinedLine(request, now));
-  }
+  send(request, [&](TimeOfDay now) {
+    return protocol() == 1 ? TxCharLine(request, now) : TxJoinedLine(request, now);
+  });
 
   if (cRunCount == 255)
     stopSteps();

@@ -66,6 +66,7 @@ Form1::Form1(FormRegistry& registry, ProgramState& state, Clock& clock, Dialogs&
   connect(Command2, &QPushButton::clicked, this, &Form1::applyAndOpen);
   connect(Command1, &QPushButton::clicked, this, [this] { this->registry().endProgram(); });
   connect(&MSComm1, &MSComm::OnComm, this, &Form1::receiveEvent);
+  connect(&MSComm1, &MSComm::Lost, this, &Form1::tellLineLost);
   Timer1.onTick = [this] { reception_.frameEnd(); };
 }
 
@@ -73,6 +74,11 @@ Form1::~Form1() = default;
 
 void Form1::receiveEvent() {
   if (MSComm1.CommEvent() == 2) ComTR();
+}
+
+// Once per loss; until OK opens the port again nothing is sent.
+void Form1::tellLineLost() {
+  dialogs_.messageBox(QStringLiteral("串口已断开，请检查连接后重新设置串口！"));
 }
 
 void Form1::onActivate() {

@@ -52,6 +52,7 @@ class Form1 : public Form {
  private:
   void applyAndOpen();
   void receiveEvent();
+  void tellLineLost();
 
   ProgramState& state_;
   Dialogs& dialogs_;

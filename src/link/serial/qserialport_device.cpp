@@ -1,5 +1,7 @@
 #include "link/serial/qserialport_device.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,21 @@ constexpr int kReadErrorRunOfLoss = 100;
 
 bool pathExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Why the line went away, asked of the line itself: QSerialPort's text for a
+// read that found the line hung up names whatever errno an earlier call left.
+std::string lossCause(int fd, const std::string& path, const std::string& portText) {
+  std::string cause;
+  pollfd p{fd, POLLIN, 0};
+  termios t{};
+  if (fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0)
+    cause = "the line was hung up";
+  else if (fd >= 0 && ::tcgetattr(fd, &t) != 0)
+    cause = std::strerror(errno);
+  if (!pathExists(path))
+    cause += std::string(cause.empty() ? "" : ", ") + "its device node is gone";
+  return cause.empty() ? portText : cause;
 }
 
 }  // namespace
@@ -89,7 +106,8 @@ OpenError QSerialPortDevice::sortRefusal() {
 
 void QSerialPortDevice::close() {
   losing_ = false;
-  port_.close();
+  // A port the device's loss already closed: nothing to do, and no error.
+  if (port_.isOpen()) port_.close();
 }
 
 bool QSerialPortDevice::isOpen() const {
@@ -119,7 +137,7 @@ std::uint8_t QSerialPortDevice::readByte() {
 void QSerialPortDevice::portError(QSerialPort::SerialPortError error) {
   if (error == QSerialPort::NoError || losing_ || !port_.isOpen()) return;
   if (error == QSerialPort::ResourceError) {
-    lose(port_.errorString().toStdString());
+    lose(lossCause(static_cast<int>(port_.handle()), path_, port_.errorString().toStdString()));
     return;
   }
   // A pseudo-terminal whose master went away keeps the port open and gives
@@ -128,7 +146,7 @@ void QSerialPortDevice::portError(QSerialPort::SerialPortError error) {
   if (error == QSerialPort::ReadError) {
     ++readErrorRun_;
     if (!pathExists(path_) || readErrorRun_ >= kReadErrorRunOfLoss)
-      lose(port_.errorString().toStdString());
+      lose(lossCause(static_cast<int>(port_.handle()), path_, port_.errorString().toStdString()));
   }
   // Everything else is a line error, which the program ignores.
 }

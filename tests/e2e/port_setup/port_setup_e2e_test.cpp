@@ -260,9 +260,15 @@ TEST_F(PortSetupE2E, AHungUpLineLeavesTheProgramRunningAndAnotherPortOpens) {
 
   ok("COM1", "9600B");
   ASSERT_TRUE(form().MSComm1.PortOpen());
+  dialogs.answer(MsgResult::Ok);
   line.closeMaster();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form().MSComm1.PortOpen(); }, kDeadlineMs));
   EXPECT_THAT(diag.str(), HasSubstr(lostPath));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() == 1; }, kDeadlineMs));
+  EXPECT_EQ(dialogs.shown()[0].text, "串口已断开，请检查连接后重新设置串口！");
+  EXPECT_EQ(dialogs.shown()[0].title, "KM52T");
+  EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::None);
+  EXPECT_EQ(dialogs.shown()[0].buttons, MsgButtons::Ok);
 
   int ticks = 0;
   Timer ticker(clock, 10, true);
@@ -273,7 +279,8 @@ TEST_F(PortSetupE2E, AHungUpLineLeavesTheProgramRunningAndAnotherPortOpens) {
   ASSERT_FALSE(pathExists(lostPath));
   dialogs.answer(MsgResult::Ok);
   ok("COM1", "9600B");
-  expectOnlyBox("无效的串口号，请重新选择串口号");
+  ASSERT_EQ(dialogs.shown().size(), 2u) << "one box for the loss, however long it lasts";
+  EXPECT_EQ(dialogs.shown()[1].text, "无效的串口号，请重新选择串口号");
   EXPECT_TRUE(form().isVisible());
 
   ok("COM2", "19200B");

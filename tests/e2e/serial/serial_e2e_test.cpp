@@ -218,6 +218,8 @@ TEST(SerialE2E, AHungUpLineClosesThePortOnceAndLeavesTheProgramIdle) {
   const auto diag = linesOf(port.diag.str());
   ASSERT_EQ(diag.size(), 1u) << port.diag.str();
   EXPECT_THAT(diag[0], ::testing::HasSubstr(lostPath));
+  // The cause the line gives, not an errno an earlier call left behind.
+  EXPECT_THAT(diag[0], ::testing::HasSubstr("the line was hung up"));
 
   // A new line: the same control opens it and carries bytes again.
   pty.reset();
