@@ -1,10 +1,19 @@
 // Frame-end latency on a pseudo-terminal: how long after the frame-gap time
 // the program really ends a frame (cRxReady rising), at each baud rate,
-// through the port set-up window's OK, the program's QSerialPort line and Qt
-// timers. Run by hand:
+// through the port set-up window's OK, the program's QSerialPort line and
+// its clock. The deadlines side by side in one run, frame by frame in turn:
+// the program's timerfd with microsecond resolution (also with the thread's
+// default timer slack, to show what the slack costs), and the
+// whole-millisecond precise QTimer it used before.
+// Lateness is split in three: until the program took the last bytes off the
+// line ("line"), the frame timer's own lateness after that ("timer"), and the
+// frame end's work (its RX line) before cRxReady rises ("end").
+// Run by hand:
 //   link_frame_end_bench [--frames N]     (N frames per rate, 200 by default)
 // A plain table rather than Google Benchmark: what counts is the spread of
 // single waits (median, 99th percentile), not the mean of a repeated loop.
+
+#include <sys/prctl.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -32,7 +41,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-constexpr double kGoalP99Ms = 2.0;
+constexpr double kGoalP99Ms = 1.0;
 constexpr int kIdleMs = 10;  // before each frame
 const km52t::Bytes kAnswer = {0x01, 0x03, 0x02, 0x65, 0x12, 0x13, 0x19};
 
@@ -46,8 +55,32 @@ constexpr Rate kRates[] = {
     {"9600B", 9600, 50},  {"19200B", 19200, 25},
 };
 
+// The deadline as the program kept it before: one precise QTimer, counting
+// whole milliseconds, rounded up.
+class MillisecondClock : public km52t::QtClock {
+ public:
+  MillisecondClock() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { runDue(); });
+  }
+
+ protected:
+  void armFor(std::optional<std::int64_t> dueUs) override {
+    if (!dueUs) {
+      timer_.stop();
+      return;
+    }
+    const std::int64_t delay = *dueUs - nowUs();
+    timer_.start(static_cast<int>(delay > 0 ? (delay + 999) / 1000 : 0));
+  }
+
+ private:
+  QTimer timer_;
+};
+
 struct Summary {
-  double minMs, medianMs, p99Ms, maxMs;
+  double medianMs, p99Ms, maxMs;
 };
 
 // Nearest-rank 99th percentile; the median of an even count is the mean of
@@ -57,7 +90,7 @@ Summary summarise(std::vector<double> v) {
   const std::size_t n = v.size();
   const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   const std::size_t rank = (99 * n + 99) / 100;  // ceil(0.99 n), at least 1
-  return {v.front(), median, v[rank - 1], v.back()};
+  return {median, v[rank - 1], v.back()};
 }
 
 std::optional<int> framesOption(int argc, char** argv) {
@@ -75,6 +108,107 @@ std::optional<int> framesOption(int argc, char** argv) {
   return frames;
 }
 
+double ms(Steady::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+km52t::PortMap com1(const std::string& path) {
+  km52t::PortMap ports;
+  ports.set(1, path);
+  return ports;
+}
+
+// One program with its own clock, on a line of its own.
+struct Variant {
+  Variant(const char* name, std::unique_ptr<km52t::QtClock> c, unsigned long slack)
+      : name(name),
+        slackNs(slack),
+        clock(std::move(c)),
+        dialogs([this](const std::string& why) { boxes += why + '\n'; }),
+        program(km52t::Settings(), com1(pty.slavePath()), *clock, &dialogs,
+                std::make_unique<km52t::QSerialPortDevice>(diag)) {
+    program.registry().setFollowWindowSystem(false);
+    km52t::Form1& form = program.form1();
+    km52t::test::AfterFrameEnd(form, [this] {
+      if (program.state().cRxReady == 1) rose = Steady::now();
+      if (waiting) waiting->quit();
+    });
+    // The frame timer's tick, before the frame end logs its RX line.
+    form.Timer1.onTick = [frameEnd = form.Timer1.onTick, this] {
+      ticked = Steady::now();
+      frameEnd();
+    };
+    // The last receive event before the frame end restarted the frame timer.
+    QObject::connect(&form.MSComm1, &km52t::MSComm::OnComm, &form,
+                     [this] { taken = Steady::now(); });
+    program.start();
+  }
+
+  const char* name;
+  unsigned long slackNs;
+  km52t::test::Pty pty;
+  std::unique_ptr<km52t::QtClock> clock;
+  std::string boxes;
+  std::ostringstream diag;
+  km52t::ScriptedDialogs dialogs;
+  km52t::Program program;
+  std::optional<Steady::time_point> rose, taken, ticked;
+  QEventLoop* waiting = nullptr;
+  std::vector<double> late, line, timer, handling;
+};
+
+bool open(Variant& v, const Rate& r) {
+  km52t::Form1& form = v.program.form1();
+  if (!form.isVisible()) v.program.registry().showForm(form);
+  form.Combo1->setText(QStringLiteral("COM1"));
+  form.Combo2->setText(QString::fromLatin1(r.text));
+  form.Combo3->setText(QStringLiteral("T6512K"));
+  form.Command2->click();
+  if (form.MSComm1.PortOpen() && v.pty.slaveBaud() == r.baud) return true;
+  std::fprintf(stderr, "%s, %s: the port did not open at %d baud\n%s%s", v.name, r.text, r.baud,
+               v.boxes.c_str(), v.diag.str().c_str());
+  return false;
+}
+
+void close(Variant& v) {
+  v.program.form1().MSComm1.setPortOpen(false);
+  v.program.state().cPortOpen = 0;
+}
+
+bool oneFrame(Variant& v, const Rate& r) {
+  ::prctl(PR_SET_TIMERSLACK, v.slackNs, 0, 0, 0);
+  // A module answers a request, not the frame end: let the program finish
+  // what the last frame started (its log line, the repaint).
+  {
+    QEventLoop idle;
+    QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  v.rose.reset();
+  v.taken.reset();
+  v.ticked.reset();
+  v.program.state().cRxReady = 0;
+  QEventLoop loop;
+  v.waiting = &loop;
+  QTimer::singleShot(r.gapMs + 2000, &loop, &QEventLoop::quit);
+  if (!v.pty.write(kAnswer)) {
+    std::fprintf(stderr, "%s: the master could not write\n", r.text);
+    return false;
+  }
+  const Steady::time_point written = Steady::now();
+  loop.exec();
+  v.waiting = nullptr;
+  if (!v.rose || !v.taken || !v.ticked) {
+    std::fprintf(stderr, "%s, %s: a frame never ended\n%s", v.name, r.text, v.diag.str().c_str());
+    return false;
+  }
+  v.late.push_back(ms(*v.rose - written) - r.gapMs);
+  v.line.push_back(ms(*v.taken - written));
+  v.timer.push_back(ms(*v.ticked - *v.taken) - r.gapMs);
+  v.handling.push_back(ms(*v.rose - *v.ticked));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,95 +220,56 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  km52t::test::Pty pty;
-  km52t::PortMap ports;
-  ports.set(1, pty.slavePath());
-  km52t::QtClock clock;
-  std::string boxes;
-  km52t::ScriptedDialogs dialogs([&](const std::string& why) { boxes += why + '\n'; });
-  std::ostringstream diag;
-  km52t::Program program(km52t::Settings(), ports, clock, &dialogs,
-                         std::make_unique<km52t::QSerialPortDevice>(diag));
-  program.registry().setFollowWindowSystem(false);
-  km52t::Form1& form = program.form1();
+  const auto defaultSlack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  auto fine = std::make_unique<km52t::QtClock>();
+  const auto fineSlack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  Variant variants[] = {
+      {"timerfd", std::move(fine), fineSlack},
+      {"fd+slack", std::make_unique<km52t::QtClock>(), defaultSlack},
+      {"QTimer", std::make_unique<MillisecondClock>(), defaultSlack},
+  };
 
-  // The moment the frame end has raised cRxReady, taken inside its own tick,
-  // and the moment the program took the frame's bytes off the line.
-  std::optional<Steady::time_point> rose, taken;
-  QEventLoop* waiting = nullptr;
-  km52t::test::AfterFrameEnd(form, [&] {
-    if (program.state().cRxReady == 1) rose = Steady::now();
-    if (waiting) waiting->quit();
-  });
-  QObject::connect(&form.MSComm1, &km52t::MSComm::OnComm, &form, [&] {
-    if (!taken) taken = Steady::now();
-  });
-  program.start();
-
-  std::printf("frame-end latency after the gap, %d frames of %zu bytes per rate\n", *frames,
-              kAnswer.size());
-  std::printf("%7s %7s %9s %9s %9s %9s | %9s %9s | %s\n", "baud", "gap ms", "min ms", "median ms",
-              "p99 ms", "max ms", "line ms", "timer ms", "p99 within 2 ms");
+  std::printf(
+      "frame-end lateness after the gap, %d frames of %zu bytes per rate and deadline\n"
+      "timerfd: the program's microsecond deadline, timer slack %lu ns; fd+slack: the same with\n"
+      "the default slack (%lu ns); QTimer: the whole-millisecond precise QTimer used before\n",
+      *frames, kAnswer.size(), fineSlack, defaultSlack);
+  std::printf("%6s %6s %-8s | %8s %8s %8s | %8s %8s | %9s %9s | %8s %8s | %s\n", "baud", "gap ms",
+              "deadline", "p50 ms", "p99 ms", "max ms", "line p50", "line p99", "timer p50",
+              "timer p99", "end p50", "end p99", "p99 <= 1 ms");
   bool allMet = true;
   for (const Rate& r : kRates) {
-    if (!form.isVisible()) program.registry().showForm(form);
-    form.Combo1->setText(QStringLiteral("COM1"));
-    form.Combo2->setText(QString::fromLatin1(r.text));
-    form.Combo3->setText(QStringLiteral("T6512K"));
-    form.Command2->click();
-    if (!form.MSComm1.PortOpen() || pty.slaveBaud() != r.baud) {
-      std::fprintf(stderr, "%s: the port did not open at %d baud\n%s%s", r.text, r.baud,
-                   boxes.c_str(), diag.str().c_str());
-      return 1;
+    for (Variant& v : variants) {
+      v.late.clear();
+      v.line.clear();
+      v.timer.clear();
+      v.handling.clear();
     }
-
-    std::vector<double> late, line, timer;
-    late.reserve(static_cast<std::size_t>(*frames));
-    for (int i = 0; i < *frames; ++i) {
-      // A module answers a request, not the frame end: let the program
-      // finish what the last frame started (its log line, the repaint).
-      {
-        QEventLoop idle;
-        QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
-        idle.exec();
-      }
-      rose.reset();
-      taken.reset();
-      program.state().cRxReady = 0;
-      QEventLoop loop;
-      waiting = &loop;
-      QTimer::singleShot(r.gapMs + 2000, &loop, &QEventLoop::quit);
-      if (!pty.write(kAnswer)) {
-        std::fprintf(stderr, "%s: the master could not write\n", r.text);
-        return 1;
-      }
-      const Steady::time_point written = Steady::now();
-      loop.exec();
-      waiting = nullptr;
-      if (!rose || !taken) {
-        std::fprintf(stderr, "%s: frame %d never ended\n%s", r.text, i + 1, diag.str().c_str());
-        return 1;
-      }
-      const auto ms = [](Steady::duration d) {
-        return std::chrono::duration<double, std::milli>(d).count();
-      };
-      late.push_back(ms(*rose - written) - r.gapMs);
-      line.push_back(ms(*taken - written));
-      timer.push_back(ms(*rose - *taken) - r.gapMs);
+    for (Variant& v : variants)
+      if (!open(v, r)) return 1;
+    // Frame by frame in turn, so that both see the same machine.
+    for (int i = 0; i < *frames; ++i)
+      for (Variant& v : variants)
+        if (!oneFrame(v, r)) return 1;
+    for (Variant& v : variants) close(v);
+    for (Variant& v : variants) {
+      const Summary s = summarise(v.late), l = summarise(v.line), t = summarise(v.timer),
+                    h = summarise(v.handling);
+      const bool met = s.p99Ms <= kGoalP99Ms;
+      if (&v == &variants[0]) allMet = allMet && met;
+      std::printf(
+          "%6d %6d %-8s | %8.3f %8.3f %8.3f | %8.3f %8.3f | %9.3f %9.3f | %8.3f %8.3f | %s\n",
+          r.baud, r.gapMs, v.name, s.medianMs, s.p99Ms, s.maxMs, l.medianMs, l.p99Ms, t.medianMs,
+          t.p99Ms, h.medianMs, h.p99Ms, met ? "yes" : "no");
     }
-
-    const Summary s = summarise(late);
-    const bool met = s.p99Ms <= kGoalP99Ms;
-    allMet = allMet && met;
-    std::printf("%7d %7d %9.3f %9.3f %9.3f %9.3f | %9.3f %9.3f | %s\n", r.baud, r.gapMs, s.minMs,
-                s.medianMs, s.p99Ms, s.maxMs, summarise(line).medianMs, summarise(timer).medianMs,
-                met ? "yes" : "NO");
     std::fflush(stdout);
   }
   std::printf(
-      "line ms: median time until the program took the bytes; timer ms: median lateness\n"
-      "of the frame timer after that. goal (p99 within %.0f ms at every rate): %s\n",
+      "line: from the last byte written until the program took the bytes; timer: the frame\n"
+      "timer's lateness after that; end: the frame end itself (its RX line) until cRxReady.\n"
+      "goal (timerfd p99 within %.0f ms at every rate): %s\n",
       kGoalP99Ms, allMet ? "met" : "NOT met");
-  if (!boxes.empty()) std::fprintf(stderr, "%s", boxes.c_str());
+  for (const Variant& v : variants)
+    if (!v.boxes.empty()) std::fprintf(stderr, "%s: %s", v.name, v.boxes.c_str());
   return 0;
 }

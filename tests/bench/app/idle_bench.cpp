@@ -1,0 +1,165 @@
+// How often the program wakes, and what it costs, while nothing happens: the
+// port open on a pseudo-terminal, every window made and each main window
+// shown once, no search, query or frame under way. Two phases in one run:
+// the timers as built (sleeping while their tick can do nothing) and the
+// same timers ticking all along, as they did before. Run by hand:
+//   app_idle_bench [--seconds N] [--blink]
+// N seconds per phase (60 by default). The text cursor's blink is off unless
+// --blink: it is Qt's, not the program's, and wakes the loop twice a second.
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/program.h"
+#include "link/serial/qserialport_device.h"
+#include "support/pty.h"
+#include "toolkit/qt_clock.h"
+#include "toolkit/scripted_dialogs.h"
+
+namespace {
+
+double cpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long voluntarySwitches() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw;
+}
+
+// Qt's own timer events, to tell them from the program's clock.
+class TimerEvents : public QObject {
+ public:
+  long count = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Timer) ++count;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+struct Phase {
+  long sleeps = 0;  // times the event loop went to wait, so woke again
+  std::uint64_t expiries = 0;
+  long qtTimers = 0;
+  long switches = 0;
+  double cpu = 0;
+};
+
+Phase measure(km52t::QtClock& clock, int seconds) {
+  Phase p;
+  TimerEvents timers;
+  QCoreApplication::instance()->installEventFilter(&timers);
+  QEventLoop loop;
+  const auto counter =
+      QObject::connect(QAbstractEventDispatcher::instance(),
+                       &QAbstractEventDispatcher::aboutToBlock, &loop, [&p] { ++p.sleeps; });
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  const std::uint64_t expiries = clock.expiries();
+  const long switches = voluntarySwitches();
+  const double cpu = cpuSeconds();
+  loop.exec();
+  p.cpu = cpuSeconds() - cpu;
+  p.switches = voluntarySwitches() - switches;
+  p.expiries = clock.expiries() - expiries;
+  QObject::disconnect(counter);
+  QCoreApplication::instance()->removeEventFilter(&timers);
+  // The phase's own end is one wake-up and one Qt timer.
+  p.sleeps = std::max(0L, p.sleeps - 1);
+  p.qtTimers = std::max(0L, timers.count - 1);
+  return p;
+}
+
+void print(const char* name, const Phase& p, int seconds) {
+  const double perMinute = 60.0 / seconds;
+  std::printf("%-28s %10.1f %10.1f %10.1f %10.1f %10.3f %9.4f %%\n", name, p.sleeps * perMinute,
+              static_cast<double>(p.expiries) * perMinute, p.qtTimers * perMinute,
+              p.switches * perMinute, 1000 * p.cpu * perMinute, 100 * p.cpu / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int seconds = 60;
+  bool blink = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--blink") == 0) {
+      blink = true;
+    } else {
+      seconds = 0;
+      break;
+    }
+  }
+  if (seconds < 1) {
+    std::fprintf(stderr, "usage: app_idle_bench [--seconds N] [--blink]\n");
+    return 2;
+  }
+  if (!blink) QApplication::setCursorFlashTime(0);
+
+  km52t::test::Pty pty;
+  km52t::PortMap ports;
+  ports.set(1, pty.slavePath());
+  km52t::QtClock clock;
+  std::string boxes;
+  km52t::ScriptedDialogs dialogs([&](const std::string& why) { boxes += why + '\n'; });
+  std::ostringstream diag;
+  km52t::Program program(km52t::Settings(), ports, clock, &dialogs,
+                         std::make_unique<km52t::QSerialPortDevice>(diag));
+  program.registry().setFollowWindowSystem(false);
+  program.start();
+  km52t::Form1& form1 = program.form1();
+  form1.Combo1->setText(QStringLiteral("COM1"));
+  form1.Combo2->setText(QStringLiteral("9600B"));
+  form1.Combo3->setText(QStringLiteral("T6512K"));
+  form1.Command2->click();
+  if (!form1.MSComm1.PortOpen()) {
+    std::fprintf(stderr, "the port did not open\n%s%s", boxes.c_str(), diag.str().c_str());
+    return 1;
+  }
+  // Each main window shown once; the single-phase window stays up.
+  program.form2().Menu3_2->trigger();
+  program.form3().Menu3_1->trigger();
+  {
+    QEventLoop settle;
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+    settle.exec();
+  }
+
+  std::printf("idle, every window made, port open; %d s per phase, cursor blink %s\n", seconds,
+              blink ? "on" : "off");
+  std::printf("%-28s %10s %10s %10s %10s %10s %11s\n", "per minute", "wake-ups", "clock",
+              "Qt timers", "switches", "CPU ms", "of a core");
+  const Phase sleeping = measure(clock, seconds);
+  print("timers sleeping (as built)", sleeping, seconds);
+  km52t::DetectionForm* detection[] = {&program.form2(), &program.form3()};
+  for (km52t::DetectionForm* f : detection) {
+    f->Timer1.setIdleWhile(nullptr);
+    f->Timer2.setIdleWhile(nullptr);
+  }
+  print("timers ticking (as before)", measure(clock, seconds), seconds);
+  std::printf(
+      "wake-ups: returns of the event loop from waiting; clock: those the program's own\n"
+      "timers caused; switches: voluntary context switches of the whole process.\n"
+      "goal (as built): no clock wake-up, under 0.05 %% of a core: %s\n",
+      sleeping.expiries == 0 && 100 * sleeping.cpu / seconds < 0.05 ? "met" : "NOT met");
+  if (!boxes.empty()) std::fprintf(stderr, "%s", boxes.c_str());
+  return 0;
+}
