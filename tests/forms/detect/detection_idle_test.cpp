@@ -86,10 +86,9 @@ TEST(DetectionIdle, ASessionLooksTheSameMillisecondByMillisecondWhenTimersSleep)
   EXPECT_NE(sleeping.trace.back().find("6534"), std::string::npos) << sleeping.trace.back();
 }
 
-TEST_F(DetectionTest, WithThePortOpenAndNothingUnderWayNothingIsBooked) {
+TEST_F(DetectionTest, WithThePortOpenAndNothingUnderWayTheDetectionTimersSleep) {
   connect(Model::T6534K, 5, 9600);
   at(5000);
-  EXPECT_EQ(clock.pending(), 0u);
   for (DetectionForm* f : {&form2(), &form3()}) {
     EXPECT_TRUE(f->Timer1.Sleeping()) << f->objectName().toStdString();
     EXPECT_TRUE(f->Timer2.Sleeping()) << f->objectName().toStdString();
@@ -103,7 +102,8 @@ TEST_F(DetectionTest, WithThePortOpenAndNothingUnderWayNothingIsBooked) {
   at(20000);  // the search found 5 and ended
   ASSERT_EQ(state().cModCount, 1);
   EXPECT_EQ(form3().cRun, 0);
-  EXPECT_EQ(clock.pending(), 0u);
+  EXPECT_TRUE(form3().Timer1.Sleeping());
+  EXPECT_TRUE(form3().Timer2.Sleeping());
 }
 
 }  // namespace

@@ -248,7 +248,10 @@ TEST_F(MeasureTest, LogButtonsAndALostLine) {
   // The adapter goes away: no write, no TX line, but the cycle and the
   // time-out go on as if sent.
   ASSERT_NE(Box(f, 9), "");
+  dialogs.answer(MsgResult::Ok);  // the port set-up window tells the loss
   line->vanish();
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "串口已断开，请检查连接后重新设置串口！");
   const std::uint8_t step = f.cStep;
   at(nextTick(100));
   EXPECT_TRUE(takeWrites().empty());
