@@ -22,11 +22,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
-#include "link/serial/qserialport_device.h"
 #include "support/pty.h"
-#include "toolkit/qt_clock.h"
-#include "toolkit/scripted_dialogs.h"
+#include "support/real_line_program.h"
 
 namespace {
 
@@ -115,23 +112,12 @@ int main(int argc, char** argv) {
   if (!blink) QApplication::setCursorFlashTime(0);
 
   km52t::test::Pty pty;
-  km52t::PortMap ports;
-  ports.set(1, pty.slavePath());
-  km52t::QtClock clock;
-  std::string boxes;
-  km52t::ScriptedDialogs dialogs([&](const std::string& why) { boxes += why + '\n'; });
-  std::ostringstream diag;
-  km52t::Program program(km52t::Settings(), ports, clock, &dialogs,
-                         std::make_unique<km52t::QSerialPortDevice>(diag));
-  program.registry().setFollowWindowSystem(false);
-  program.start();
-  km52t::Form1& form1 = program.form1();
-  form1.Combo1->setText(QStringLiteral("COM1"));
-  form1.Combo2->setText(QStringLiteral("9600B"));
-  form1.Combo3->setText(QStringLiteral("T6512K"));
-  form1.Command2->click();
-  if (!form1.MSComm1.PortOpen()) {
-    std::fprintf(stderr, "the port did not open\n%s%s", boxes.c_str(), diag.str().c_str());
+  km52t::test::RealLineProgram real(pty.slavePath());
+  km52t::Program& program = real.program;
+  km52t::QtClock& clock = real.clock;
+  if (!real.ok(QStringLiteral("9600B"), QStringLiteral("T6512K"))) {
+    std::fprintf(stderr, "the port did not open\n%s%s", real.boxes.c_str(),
+                 real.diag.str().c_str());
     return 1;
   }
   // Each main window shown once; the single-phase window stays up.
@@ -160,6 +146,6 @@ int main(int argc, char** argv) {
       "timers caused; switches: voluntary context switches of the whole process.\n"
       "goal (as built): no clock wake-up, under 0.05 %% of a core: %s\n",
       sleeping.expiries == 0 && 100 * sleeping.cpu / seconds < 0.05 ? "met" : "NOT met");
-  if (!boxes.empty()) std::fprintf(stderr, "%s", boxes.c_str());
+  if (!real.boxes.empty()) std::fprintf(stderr, "%s", real.boxes.c_str());
   return 0;
 }

@@ -22,11 +22,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
-#include "link/serial/qserialport_device.h"
+#include "support/real_line_program.h"
 #include "support/sim_process.h"
-#include "toolkit/qt_clock.h"
-#include "toolkit/scripted_dialogs.h"
 
 namespace {
 
@@ -119,21 +116,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "km52t-sim gave no line\n");
     return 1;
   }
-  km52t::PortMap ports;
-  ports.set(1, sim.path());
-  km52t::QtClock clock;
-  std::string boxes;
-  km52t::ScriptedDialogs dialogs([&](const std::string& why) { boxes += why + '\n'; });
-  std::ostringstream diag;
-  km52t::Program program(km52t::Settings(), ports, clock, &dialogs,
-                         std::make_unique<km52t::QSerialPortDevice>(diag));
-  program.registry().setFollowWindowSystem(false);
-  program.start();
+  km52t::test::RealLineProgram real(sim.path());
+  km52t::Program& program = real.program;
   km52t::Form1& setup = program.form1();
-  setup.Combo1->setText(QStringLiteral("COM1"));
-  setup.Combo2->setText(QStringLiteral("19200B"));
-  setup.Combo3->setText(QString::fromStdString(o.model));
-  setup.Command2->click();
+  real.ok(QStringLiteral("19200B"), QString::fromStdString(o.model));
   km52t::DetectionForm& detect =
       three ? static_cast<km52t::DetectionForm&>(program.form3()) : program.form2();
   if (three) {
@@ -149,8 +135,8 @@ int main(int argc, char** argv) {
   km52t::MeasureForm& form =
       three ? static_cast<km52t::MeasureForm&>(program.form5()) : program.form4();
   if (!form.isVisible() || !setup.MSComm1.PortOpen()) {
-    std::fprintf(stderr, "the measurement window did not open\n%s%s", boxes.c_str(),
-                 diag.str().c_str());
+    std::fprintf(stderr, "the measurement window did not open\n%s%s", real.boxes.c_str(),
+                 real.diag.str().c_str());
     return 1;
   }
   run(2000);  // the window settles
@@ -183,6 +169,6 @@ int main(int argc, char** argv) {
       "goal memory flat: %+ld KiB from the first period to the second, %.0f KiB allowed "
       "for the log: %s\n",
       growth, allowed, growth <= allowed ? "met" : "NOT met");
-  if (!boxes.empty()) std::fprintf(stderr, "%s", boxes.c_str());
+  if (!real.boxes.empty()) std::fprintf(stderr, "%s", real.boxes.c_str());
   return 0;
 }
