@@ -231,9 +231,12 @@ TEST_F(ParamsTest, AddressesOutsideOneTo250AreRefused) {
 
 TEST_F(ParamsTest, ALostLineSendsNothingButTheRequestStillRuns) {
   ParamsForm& f = open(Model::T6512K, 1);
+  dialogs.answer(MsgResult::Ok);  // the port set-up window tells the loss
   line->vanish();
   clock.advance(10);
   ASSERT_TRUE(program->form1().MSComm1.LineLost());
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].text, "串口已断开，请检查连接后重新设置串口！");
   f.Command4->click();
   EXPECT_TRUE(line->written().empty());
   EXPECT_EQ(f.Text2->Text(), "");
