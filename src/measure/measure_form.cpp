@@ -188,7 +188,12 @@ void MeasureForm::connectHandlers() {
     if (about_) about_();
   });
   Timer1.onTick = [this] { pollTick(); };
+  // Off, the poll tick only switches off a pending time-out (three-phase).
+  Timer1.setIdleWhile(
+      [this] { return cStep == 0 && (!variant_.pollStopsTimeout || !Timer3.Enabled()); });
   Timer2.onTick = [this] { answerTick(); };
+  Timer2.setIdleWhile(
+      [this] { return state_.cRxReady != 1 || state_.cWindow != variant_.windowNumber; });
   Timer3.onTick = [this] { timeoutTick(); };
 }
 

@@ -226,6 +226,8 @@ void ParamsForm::connectHandlers() {
     if (about_) about_();
   });
   Timer1.onTick = [this] { answerTick(); };
+  Timer1.setIdleWhile(
+      [this] { return state_.cRxReady != 1 || state_.cWindow != variant_.windowNumber; });
   Timer2.onTick = [this] { unlockButtons(); };
 }
 
