@@ -40,6 +40,19 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
   registerLog(7, *form7_->Check1, *form7_->Text2, false);
   registerLog(8, *form8_->Check1, *form8_->Text2, true);
   logs_.threePhaseOption = [this] { return form3_->cOption; };
+
+  links_ = std::make_unique<WebLinks>(settings_, desktopOpener_);
+  about_ = std::make_unique<AboutBox>(registry_, settings_, *links_);
+  calibration_ =
+      std::make_unique<OperatorCalibration>(registry_, dialogs_, settings_, form1_->MSComm1);
+  wireMainWindow(*form2_);
+  wireMainWindow(*form3_);
+}
+
+// "关于" and the product pictures are the same on every main window.
+void Program::wireMainWindow(DetectionForm& form) {
+  form.setAboutAction([this] { about_->show(); });
+  form.Pictures->setLinks(*links_);
 }
 
 void Program::registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log,

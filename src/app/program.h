@@ -4,6 +4,10 @@
 
 #include <memory>
 
+#include "about/about_form.h"
+#include "about/url_opener.h"
+#include "about/web_links.h"
+#include "calib/operator_calibration.h"
 #include "detect/detection_form.h"
 #include "link/port_setup/port_setup_form.h"
 #include "link/port_setup/window_logs.h"
@@ -38,6 +42,11 @@ class Program {
   WindowLogs& logs() { return logs_; }
   Form2& form2() { return *form2_; }
   Form3& form3() { return *form3_; }
+  OperatorCalibration& calibration() { return *calibration_; }
+  AboutBox& about() { return *about_; }
+  // Web pages open through the desktop unless a test puts a stand-in here;
+  // the opener must outlive the program.
+  void setUrlOpener(UrlOpener& opener) { links_->setOpener(opener); }
   Form4& form4() { return *form4_; }
   Form5& form5() { return *form5_; }
   Form7& form7() { return *form7_; }
@@ -45,6 +54,7 @@ class Program {
 
  private:
   void registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log, bool threePhase);
+  void wireMainWindow(DetectionForm& form);
 
   ProgramState state_;
   Settings settings_;
@@ -61,6 +71,10 @@ class Program {
   std::unique_ptr<Form5> form5_;
   std::unique_ptr<Form7> form7_;
   std::unique_ptr<Form8> form8_;
+  DesktopUrlOpener desktopOpener_;
+  std::unique_ptr<WebLinks> links_;
+  std::unique_ptr<AboutBox> about_;
+  std::unique_ptr<OperatorCalibration> calibration_;
 };
 
 }  // namespace km52t

@@ -125,7 +125,9 @@ void DetectionForm::buildControls(const Settings& settings) {
   logRow->addLayout(logSide);
   column->addLayout(logRow, 2);
 
-  AddProductPictures(column, body);
+  // The product pictures stand along the bottom edge.
+  Pictures = new ProductPictures(body);
+  column->addWidget(Pictures);
   setCentralWidget(body);
 
   StatusBar1 =

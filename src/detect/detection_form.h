@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 
+#include "about/product_pictures.h"
 #include "link/bytes.h"
 #include "link/port_setup/port_setup_form.h"
 #include "shared/program_state.h"
@@ -73,6 +74,7 @@ class DetectionForm : public Form, public PortAndModelMenus {
   RichTextBox* Text3;       // message log
   RichTextBox* Text4;       // module list
   CheckBox* Check1;
+  ProductPictures* Pictures;  // Image1..Image4
   StatusBar* StatusBar1;
   MenuBar* menuBar;
   TopMenu* Menu1;

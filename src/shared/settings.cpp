@@ -71,11 +71,14 @@ bool Settings::operationPasswordMatches(const std::string& typed) const {
   return VerifyPassword(typed, operationPasswordHash);
 }
 
-bool Settings::makerWebIsOpenable() const {
-  const QUrl url(QString::fromStdString(makerWeb), QUrl::StrictMode);
+std::optional<std::string> Settings::makerPage(const std::string& path) const {
+  const std::string address = makerWeb + path;
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() &&
-         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    return std::nullopt;
+  return address;
 }
 
 }  // namespace km52t

@@ -3,6 +3,7 @@
 // writes no file. Passwords are held only as hashes.
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace km52t {
@@ -26,7 +27,10 @@ struct Settings {
   bool operatorPasswordMatches(const std::string& typed) const;
   bool operationPasswordMatches(const std::string& typed) const;
   // The maker's web address, only when its scheme is http or https.
-  bool makerWebIsOpenable() const;
+  bool makerWebIsOpenable() const { return makerPage("").has_value(); }
+  // The maker's web address followed by path, when the whole is an http or
+  // https address with a host; nothing else is ever opened.
+  std::optional<std::string> makerPage(const std::string& path) const;
 };
 
 }  // namespace km52t
