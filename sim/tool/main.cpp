@@ -1,5 +1,6 @@
 // km52t-sim: one simulated module on a pseudo-terminal. Prints the slave's
-// path as its first line and serves until SIGTERM or SIGINT.
+// path as its first line, then a line "calibration: 61 6C 69 00 0D" for
+// every calibration frame it hears, and serves until SIGTERM or SIGINT.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,13 @@ int main(int argc, char** argv) {
   if (!options->link.empty() && !MakeLink(server.slavePath(), options->link)) return 1;
   std::printf("%s\n", server.slavePath().c_str());
   std::fflush(stdout);
+  // Calibration frames get no answer; each one heard is a line of its own.
+  server.onCalibrationFrame = [](const km52t::Bytes& frame) {
+    std::printf("calibration:");
+    for (std::uint8_t b : frame) std::printf(" %02X", b);
+    std::printf("\n");
+    std::fflush(stdout);
+  };
 
   server.run(gStop, waitMask);
 

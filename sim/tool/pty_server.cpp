@@ -109,7 +109,10 @@ void PtyServer::readRequests(std::int64_t nowUs) {
     countedUs_ = nowUs;
     for (ssize_t i = 0; i < n; ++i) {
       inFreeUs_ = std::max(nowUs, inFreeUs_ + charUs);
+      const std::size_t heard = module_.calibrationFrames().size();
       if (std::optional<Reply> r = module_.hear(buf[i], baud, inFreeUs_)) schedule(*r, inFreeUs_);
+      if (onCalibrationFrame && module_.calibrationFrames().size() > heard)
+        onCalibrationFrame(module_.calibrationFrames().back());
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "sim/lib/module.h"
@@ -26,6 +27,9 @@ class PtyServer {
   // Serves until stop becomes non-zero. The signals in `waitMask` are let
   // through only while waiting, so a handler that sets stop ends the loop.
   void run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+
+  // Told every calibration frame the module hears, whole.
+  std::function<void(const km52t::Bytes&)> onCalibrationFrame;
 
  private:
   struct Due {

@@ -64,17 +64,23 @@ SimProcess::SimProcess(const std::vector<std::string>& args, int timeoutMs) {
     pid_ = -1;
     return;
   }
+  path_ = readLine(timeoutMs);
+}
+
+std::string SimProcess::readLine(int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  while (line.find('\n') == std::string::npos) {
+  while (pending_.find('\n') == std::string::npos) {
     pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, LeftMs(deadline)) <= 0) return;
+    if (out_ < 0 || ::poll(&p, 1, LeftMs(deadline)) <= 0) return {};
     char buf[256];
     const ssize_t n = ::read(out_, buf, sizeof buf);
-    if (n <= 0) return;
-    line.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0) return {};
+    pending_.append(buf, static_cast<std::size_t>(n));
   }
-  path_ = line.substr(0, line.find('\n'));
+  const std::size_t end = pending_.find('\n');
+  std::string line = pending_.substr(0, end);
+  pending_.erase(0, end + 1);
+  return line;
 }
 
 int SimProcess::terminate(int timeoutMs) {

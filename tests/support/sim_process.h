@@ -20,6 +20,9 @@ class SimProcess {
 
   // Empty when the process printed nothing in time.
   const std::string& path() const { return path_; }
+  // The next line it printed after the path, without its newline; empty when
+  // none came within timeoutMs.
+  std::string readLine(int timeoutMs);
   // Sends SIGTERM and waits; the exit status, or -1 when it did not end in time.
   int terminate(int timeoutMs = 3000);
   // Waits for the process to end by itself; the exit status, or -1 when it did
@@ -30,6 +33,7 @@ class SimProcess {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string path_;
+  std::string pending_;  // printed but not yet read as a line
 };
 
 class SerialClient {

@@ -1,0 +1,113 @@
+// The operator login: the exact comparison, the wrong password, the keys,
+// the boxes after Cancel and after the close box.
+
+#include <QTest>
+
+#include "calib_fixture.h"
+
+namespace km52t {
+namespace {
+
+const QString kUser = QString::fromStdString(Settings().operatorUser);
+const QString kPassword = QStringLiteral("Gorbyxtine");
+
+TEST_F(CalibTest, AUserNameThatIsNotExactlyTheOperatorsDoesNothing) {
+  for (const QString& user :
+       {kUser.toUpper(), QStringLiteral(" ") + kUser, kUser + " ", QString()}) {
+    frmLogin& login = typeLogin(user, kPassword);
+    login.cmdOK->click();
+    EXPECT_TRUE(login.isVisible()) << user.toStdString();
+    EXPECT_EQ(calib().calibration(), nullptr) << user.toStdString();
+  }
+  EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CalibTest, AWrongPasswordIsToldAndSelectedForRetyping) {
+  for (const QString& password : {QString(), kPassword.toLower(), kPassword + " "}) {
+    frmLogin& login = typeLogin(kUser, password);
+    dialogs.answer(MsgResult::Ok);
+    login.cmdOK->click();
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.shown().back().text, "输入密码错误，请重新输入");
+    EXPECT_EQ(dialogs.shown().back().title, "密码错误");
+    EXPECT_EQ(dialogs.shown().back().buttons, MsgButtons::Ok);
+    EXPECT_EQ(login.focusWidget(), login.txtPassword);
+    EXPECT_EQ(login.txtPassword->selectedText(), password);
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(calib().calibration(), nullptr);
+  }
+}
+
+TEST_F(CalibTest, TheRightLoginOpensTheCalibrationWindow) {
+  frmLogin& login = typeLogin(kUser, kPassword);
+  EXPECT_EQ(login.windowTitle(), "操作员登陆");
+  EXPECT_EQ(login.txtPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(state().cWindow, 3);
+  login.cmdOK->click();
+  ASSERT_NE(calib().calibration(), nullptr);
+  EXPECT_TRUE(calib().calibration()->isVisible());
+  EXPECT_FALSE(login.isVisible());
+  EXPECT_FALSE(threePhaseEntry.isEnabled());
+  EXPECT_EQ(state().cWindow, 3);
+
+  // Passing again while it is up only brings the same window to the front.
+  Form6* first = calib().calibration();
+  typeLogin(kUser, kPassword).cmdOK->click();
+  EXPECT_EQ(calib().calibration(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(program->registry().activeForm(), first);
+}
+
+TEST_F(CalibTest, EnterIsOkAndEscIsCancelInEitherBox) {
+  frmLogin& login = typeLogin(kUser, QStringLiteral("wrong"));
+  dialogs.answer(MsgResult::Ok);
+  QTest::keyClick(login.txtUserName, Qt::Key_Return);
+  EXPECT_EQ(dialogs.shown().size(), 1u);
+  dialogs.answer(MsgResult::Ok);
+  QTest::keyClick(login.txtPassword, Qt::Key_Enter);
+  EXPECT_EQ(dialogs.shown().size(), 2u);
+
+  QTest::keyClick(login.txtPassword, Qt::Key_Escape);
+  EXPECT_FALSE(login.isVisible());
+  calib().showLogin();
+  QTest::keyClick(login.txtUserName, Qt::Key_Escape);
+  EXPECT_FALSE(login.isVisible());
+
+  calib().showLogin();
+  login.txtPassword->setText(kPassword);
+  QTest::keyClick(login.txtPassword, Qt::Key_Return);
+  EXPECT_NE(calib().calibration(), nullptr);
+}
+
+TEST_F(CalibTest, CancelKeepsTheBoxesTheCloseBoxEmptiesThem) {
+  frmLogin& login = typeLogin(kUser, QStringLiteral("half"));
+  login.cmdCancel->click();
+  EXPECT_FALSE(login.isVisible());
+  calib().showLogin();
+  EXPECT_EQ(calib().login(), &login);
+  EXPECT_EQ(login.txtUserName->Text(), kUser);
+  EXPECT_EQ(login.txtPassword->Text(), "half");
+
+  login.close();
+  EXPECT_EQ(calib().login(), nullptr);
+  calib().showLogin();
+  ASSERT_NE(calib().login(), nullptr);
+  EXPECT_EQ(calib().login()->txtUserName->Text(), "");
+  EXPECT_EQ(calib().login()->txtPassword->Text(), "");
+}
+
+TEST_F(CalibTest, TheThreePhaseWindowCalibratesOnlyOverTheHexadecimalProtocol) {
+  for (std::uint8_t option : {0, 1, 3}) {
+    dialogs.answer(MsgResult::Ok);
+    calib().showLoginForThreePhase(option);
+    EXPECT_EQ(dialogs.shown().back().text, "请采用十六进制通讯执行校准操作！");
+    EXPECT_EQ(dialogs.shown().back().title, "KM52T");
+    EXPECT_EQ(calib().login(), nullptr);
+  }
+  calib().showLoginForThreePhase(2);
+  ASSERT_NE(calib().login(), nullptr);
+  EXPECT_TRUE(calib().login()->isVisible());
+}
+
+}  // namespace
+}  // namespace km52t
