@@ -45,10 +45,10 @@ class DetectE2E : public ::testing::Test {
     EXPECT_TRUE(diag.str().empty()) << diag.str();
   }
 
-  void startProgram(const std::string& com1) {
+  void startProgram(const std::string& com1, Settings settings = Settings()) {
     PortMap ports;
     ports.set(1, com1);
-    program = std::make_unique<Program>(Settings(), ports, clock, &dialogs,
+    program = std::make_unique<Program>(std::move(settings), ports, clock, &dialogs,
                                         std::make_unique<QSerialPortDevice>(diag));
     program->registry().setFollowWindowSystem(false);
     test::AfterFrameEnd(form1(), [this] {
