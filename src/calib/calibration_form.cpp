@@ -105,6 +105,11 @@ void Form6::buildControls() {
   grid->addWidget(
       stack(frame("Frame2", QStringLiteral("电流通道校准"), body), {Command5, Command6, Command7}),
       1, 1);
+  // Two columns of one width.
+  for (int c : {0, 1}) {
+    grid->setColumnMinimumWidth(c, 150);
+    grid->setColumnStretch(c, 1);
+  }
   column->addLayout(grid);
 
   auto side = [body](const char* name, const QString& caption, CommandButton* a, CommandButton* b) {

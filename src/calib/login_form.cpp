@@ -20,6 +20,7 @@ frmLogin::frmLogin(FormRegistry& registry, const Settings& settings, Dialogs& di
   txtUserName = new TextBox(QStringLiteral("txtUserName"), body);
   txtPassword = new TextBox(QStringLiteral("txtPassword"), body);
   txtPassword->setEchoMode(QLineEdit::Password);
+  txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
   txtPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
                                    Qt::ImhSensitiveData);
   grid->addWidget(lblLabels[0], 0, 0);
