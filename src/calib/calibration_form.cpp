@@ -174,20 +174,19 @@ void Form6::sendPlain(cal::CalCommand code) {
 }
 
 void Form6::sendPhase() {
-  const auto n = readBoxes(kPhaseMax);
-  if (!n) return;
-  if (const auto f = cal::CalPhase(n->channel, n->value)) {
-    PhaseCmd = *f;
-    send(PhaseCmd);
-  }
+  sendValued(kPhaseMax, &cal::CalPhase, PhaseCmd);
 }
 
 void Form6::sendPower() {
-  const auto n = readBoxes(kPowerMax);
+  sendValued(kPowerMax, &cal::CalPower, PowerCmd);
+}
+
+void Form6::sendValued(long long maxValue, Builder build, Bytes& buffer) {
+  const auto n = readBoxes(maxValue);
   if (!n) return;
-  if (const auto f = cal::CalPower(n->channel, n->value)) {
-    PowerCmd = *f;
-    send(PowerCmd);
+  if (const auto f = build(n->channel, n->value)) {
+    buffer = *f;
+    send(buffer);
   }
 }
 

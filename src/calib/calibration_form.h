@@ -58,6 +58,8 @@ class Form6 : public PopupForm {
   void sendPlain(cal::CalCommand code);
   void sendPhase();
   void sendPower();
+  using Builder = std::optional<Bytes> (*)(long long channel, long long value);
+  void sendValued(long long maxValue, Builder build, Bytes& buffer);
   // The one way out to the line: while the line is lost nothing is written.
   void send(const Bytes& frame);
 

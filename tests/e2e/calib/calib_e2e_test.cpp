@@ -8,15 +8,12 @@
 #include <QTemporaryDir>
 
 #include "sim_detect_fixture.h"
+#include "support/recording_opener.h"
 
 namespace km52t {
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened.push_back(url.toString()); }
-  std::vector<QString> opened;
-};
+using test::RecordingOpener;
 
 // The hash km52t prints for a password typed on its standard input.
 std::string HashFromTheProgram(const QByteArray& password) {

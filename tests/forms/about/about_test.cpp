@@ -4,15 +4,12 @@
 #include <QTest>
 
 #include "forms/detect/detection_fixture.h"
+#include "support/recording_opener.h"
 
 namespace km52t {
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened.push_back(url.toString()); }
-  std::vector<QString> opened;
-};
+using test::RecordingOpener;
 
 class AboutTest : public DetectionTest {
  protected:

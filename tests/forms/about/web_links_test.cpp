@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "about/web_links.h"
+#include "support/recording_opener.h"
 
 namespace km52t {
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened.push_back(url.toString()); }
-  std::vector<QString> opened;
-};
+using test::RecordingOpener;
 
 TEST(WebLinks, OpenOnlyHttpAndHttpsPagesOfTheMakersAddress) {
   const std::pair<const char*, const char*> cases[] = {
