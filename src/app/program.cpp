@@ -47,12 +47,23 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
       std::make_unique<OperatorCalibration>(registry_, dialogs_, settings_, form1_->MSComm1);
   wireMainWindow(*form2_);
   wireMainWindow(*form3_);
+  wireMainWindow(*form4_);
+  wireMainWindow(*form5_);
+  wireCalibration(*form4_);
+  wireCalibration(*form5_);
+  calibration_->setThreePhaseEntry(form5_->Menu4_3);
 }
 
 // "关于" and the product pictures are the same on every main window.
-void Program::wireMainWindow(DetectionForm& form) {
+template <class MainWindow>
+void Program::wireMainWindow(MainWindow& form) {
   form.setAboutAction([this] { about_->show(); });
   form.Pictures->setLinks(*links_);
+}
+
+void Program::wireCalibration(MeasureForm& form) {
+  form.setCalibrationAction([this] { calibration_->showLogin(); });
+  form.setCalibrationHide([this] { calibration_->hideCalibration(); });
 }
 
 void Program::registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log,

@@ -54,7 +54,9 @@ class Program {
 
  private:
   void registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log, bool threePhase);
-  void wireMainWindow(DetectionForm& form);
+  template <class MainWindow>
+  void wireMainWindow(MainWindow& form);
+  void wireCalibration(MeasureForm& form);
 
   ProgramState state_;
   Settings settings_;

@@ -21,14 +21,6 @@ void OperatorCalibration::showLogin() {
   registry_.showForm(login_.get());
 }
 
-void OperatorCalibration::showLoginForThreePhase(std::uint8_t cOption) {
-  if (cOption != 2) {
-    dialogs_.messageBox(QStringLiteral("请采用十六进制通讯执行校准操作！"));
-    return;
-  }
-  showLogin();
-}
-
 void OperatorCalibration::passed() {
   registry_.showForm(calibration_.get());
   if (frmLogin* w = login_.live()) registry_.hideForm(*w);

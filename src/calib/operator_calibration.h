@@ -25,8 +25,6 @@ class OperatorCalibration {
   void setThreePhaseEntry(QAction* entry) { threePhaseEntry_ = entry; }
 
   void showLogin();
-  // The three-phase window calibrates only over the hexadecimal protocol.
-  void showLoginForThreePhase(std::uint8_t cOption);
   // Leaving the measurement window ("返回", "参数设置").
   void hideCalibration();
 

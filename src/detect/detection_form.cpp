@@ -10,7 +10,6 @@
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
 #include "toolkit/main_window_parts.h"
-#include "toolkit/product_pictures.h"
 
 namespace km52t {
 namespace {

@@ -9,7 +9,6 @@
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
 #include "toolkit/main_window_parts.h"
-#include "toolkit/product_pictures.h"
 
 namespace km52t {
 namespace {
@@ -145,7 +144,8 @@ void MeasureForm::buildControls(const Settings& settings) {
   logRow->addLayout(logSide);
   column->addLayout(logRow, 1);
 
-  AddProductPictures(column, body);
+  Pictures = new ProductPictures(body);
+  column->addWidget(Pictures);
   setCentralWidget(body);
 
   StatusBar1 = AddMainStatusBar(this, QString(), QString::fromStdString(settings.makerName));
@@ -232,7 +232,7 @@ void MeasureForm::leaveTo(Form* target) {
     registry().showForm(*target);
     registry().hideForm(*this);
   }
-  if (calibration_) registry().hideForm(*calibration_);
+  if (hideCalibration_) hideCalibration_();
   Menu4_3->setEnabled(true);
 }
 

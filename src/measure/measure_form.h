@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 
+#include "about/product_pictures.h"
 #include "detect/detection_form.h"
 #include "link/bytes.h"
 #include "link/port_setup/port_setup_form.h"
@@ -65,7 +66,7 @@ class MeasureForm : public Form, public PortAndModelMenus {
   // The windows and actions this one leads to; each does nothing while unset.
   void setParamsWindow(Form* params) { params_ = params; }
   // Hidden when this window leads back to detection or to the parameters.
-  void setCalibrationWindow(Form* calibration) { calibration_ = calibration; }
+  void setCalibrationHide(std::function<void()> hide) { hideCalibration_ = std::move(hide); }
   void setCalibrationAction(std::function<void()> login) { login_ = std::move(login); }
   void setAboutAction(std::function<void()> about) { about_ = std::move(about); }
 
@@ -98,6 +99,7 @@ class MeasureForm : public Form, public PortAndModelMenus {
   CommandButton* Command1;           // 开始采集 / 停止采集
   CommandButton* Command3;           // 清空报文
   CheckBox* Check1;
+  ProductPictures* Pictures;  // Image1..Image4
   StatusBar* StatusBar1;
   MenuBar* menuBar;
   QAction* Menu1_2;  // 返回
@@ -149,7 +151,7 @@ class MeasureForm : public Form, public PortAndModelMenus {
   Form1& portSetup_;
   DetectionForm& detection_;
   Form* params_ = nullptr;
-  Form* calibration_ = nullptr;
+  std::function<void()> hideCalibration_;
   std::function<void()> login_;
   std::function<void()> about_;
 };

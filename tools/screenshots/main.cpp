@@ -19,6 +19,7 @@
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "toolkit/qt_clock.h"
+#include "toolkit/scripted_dialogs.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ bool fail(const char* what) {
   return false;
 }
 
+// Starts acquisition, lets a few poll cycles run, takes the picture.
+bool shootMeasuring(MeasureForm& f, Shooter& shoot, const QString& name) {
+  if (!runUntil([&] { return f.isVisible(); }, 2000)) return fail("no measurement window");
+  f.Command1->click();
+  settle(4500);
+  return shoot.take(f, name);
+}
+
 bool shootAll(Program& program, Shooter& shoot) {
   Form1& f1 = program.form1();
   f1.Combo1->setText(QStringLiteral("COM2"));
@@ -88,12 +97,17 @@ bool shootAll(Program& program, Shooter& shoot) {
   f3.Text1->setText(QStringLiteral("1"));
   f3.Text2->setText(QStringLiteral("1"));
   f3.Command1->click();
-  if (!runUntil([&] { return f3.Command1->isEnabled(); }, 8000)) return fail("search hangs");
+  if (!runUntil([&] { return f3.Menu4->isEnabled(); }, 8000)) return fail("nothing found");
   if (!shoot.take(f3, QStringLiteral("detection-T6534K"))) return false;
 
-  // Login and calibration, reached the way "设备校准" reaches them.
+  f3.Menu4->trigger();
+  MeasureForm& f5 = program.form5();
+  if (!shootMeasuring(f5, shoot, QStringLiteral("measurement-T6534K"))) return false;
+
+  // Login and calibration over the running acquisition.
+  f5.Menu4_3->trigger();
   OperatorCalibration& calib = program.calibration();
-  calib.showLoginForThreePhase(f3.cOption);
+  if (!calib.login()) return fail("no login window");
   frmLogin& login = *calib.login();
   login.txtUserName->setText(QString::fromStdString(program.settings().operatorUser));
   login.txtPassword->setText(QStringLiteral("Gorbyxtine"));
@@ -103,9 +117,11 @@ bool shootAll(Program& program, Shooter& shoot) {
   if (!shoot.take(*calib.calibration(), QStringLiteral("calibration"))) return false;
   calib.calibration()->Command1->click();
 
-  program.about().show();
+  f5.Menu5->trigger();
   if (!shoot.take(*program.about().window(), QStringLiteral("about"))) return false;
   program.registry().hideForm(*program.about().window());
+  f5.Command1->click();  // acquisition off
+  f5.Menu1_2->trigger();
 
   // Single-phase detection on COM1: the broadcast query.
   f3.Menu2_1->trigger();
@@ -117,7 +133,13 @@ bool shootAll(Program& program, Shooter& shoot) {
   if (!runUntil([&] { return f2.isVisible(); }, 2000)) return fail("no single-phase window");
   f2.Command3->click();
   if (!runUntil([&] { return f2.Command3->isEnabled(); }, 20000)) return fail("query hangs");
-  return shoot.take(f2, QStringLiteral("detection-T6512K"));
+  if (!shoot.take(f2, QStringLiteral("detection-T6512K"))) return false;
+
+  f2.Menu4->trigger();
+  MeasureForm& f4 = program.form4();
+  if (!shootMeasuring(f4, shoot, QStringLiteral("measurement-T6512K"))) return false;
+  f4.Command1->click();
+  return true;
 }
 
 }  // namespace
@@ -138,7 +160,10 @@ int main(int argc, char** argv) {
   ports.set(1, parser.value(QStringLiteral("single")).toStdString());
   ports.set(2, parser.value(QStringLiteral("three")).toStdString());
   QtClock clock;
-  Program program(Settings(), ports, clock, nullptr, std::make_unique<QSerialPortDevice>());
+  // A box nobody can answer here must not stop the run: it is reported.
+  ScriptedDialogs dialogs(
+      [](const std::string& why) { std::cerr << "km52t-screenshots: " << why << '\n'; });
+  Program program(Settings(), ports, clock, &dialogs, std::make_unique<QSerialPortDevice>());
   NoOpener opener;
   program.setUrlOpener(opener);
   program.start();

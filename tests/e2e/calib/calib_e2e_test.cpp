@@ -65,10 +65,17 @@ TEST_F(CalibE2E, LoginFromTheSettingsFileThenFramesReachTheModule) {
   startProgram(sim->path(), settingsFile(hash));
   ok("9600B", "T6534K");
   ASSERT_TRUE(form3().isVisible());
+  // Found by a search in the hexadecimal protocol, then "设备检测" and "设备校准".
   form3().Option2->click();
-
+  form3().Text1->setText("1");
+  form3().Text2->setText("1");
+  QTest::mouseClick(form3().Command1, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return form3().Menu4->isEnabled(); }, 4000));
+  form3().Menu4->trigger();
+  ASSERT_TRUE(program->form5().isVisible());
+  program->form5().Menu4_3->trigger();
   OperatorCalibration& calib = program->calibration();
-  calib.showLoginForThreePhase(form3().cOption);
+  ASSERT_NE(calib.login(), nullptr);
   frmLogin& login = *calib.login();
   QTest::keyClicks(login.txtUserName, "technician");
   QTest::keyClicks(login.txtPassword, "Kalib 2026");

@@ -42,6 +42,9 @@ TEST_F(AboutTest, EveryMainWindowShowsTheOneAboutWindow) {
   form3().Menu3_1->trigger();  // to the single-phase window
   EXPECT_EQ(&showAbout(form2()), &about);
   EXPECT_EQ(state().cWindow, 2);
+  program->form4().Menu5->trigger();
+  program->form5().Menu5->trigger();
+  EXPECT_EQ(program->about().window(), &about);
   int shown = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == "Dialog" && w->isVisible()) ++shown;
@@ -70,7 +73,8 @@ TEST_F(AboutTest, ThePicturesOpenTheProductPagesOnEveryMainWindow) {
   const char* paths[] = {"/products-gsm.html", "/products-gprs.html", "/products-diantai.html",
                          "/products-t6500.html"};
   const char* tips[] = {"短信模块", "GPRS模块", "无线数传模块", "测控模块"};
-  for (DetectionForm* f : {&form3(), &form2()}) {
+  for (Form* f :
+       std::initializer_list<Form*>{&form3(), &form2(), &program->form4(), &program->form5()}) {
     for (int i = 0; i < 4; ++i) {
       auto* image = f->findChild<ClickLabel*>(QStringLiteral("Image%1").arg(i + 1));
       ASSERT_NE(image, nullptr);

@@ -1,33 +1,29 @@
 #pragma once
-// The program on the manual clock with a T6534K on the line, and the way
-// through the operator login to the calibration window.
+// The three-phase measurement window on the hexadecimal protocol, and the way
+// from its "设备校准" through the operator login to the calibration window.
 
-#include <QAction>
-
-#include "forms/detect/detection_fixture.h"
+#include "forms/measure/measure_fixture.h"
 
 namespace km52t {
 
-class CalibTest : public DetectionTest {
+class CalibTest : public MeasureTest {
  protected:
-  CalibTest() {
-    connect(Model::T6534K, 1, 9600);
-    calib().setThreePhaseEntry(&threePhaseEntry);
-  }
+  CalibTest() : measure(open(Model::T6534K, 1, 2)) {}
 
   OperatorCalibration& calib() { return program->calibration(); }
 
-  // Shows the login and types into its boxes.
-  frmLogin& typeLogin(const QString& user, const QString& password) {
-    calib().showLogin();
+  // "设备校准", then the boxes typed.
+  frmLogin& typeLogin(const QString& user, const QString& password, MeasureForm* from = nullptr) {
+    (from ? from : &measure)->Menu4_3->trigger();
+    EXPECT_NE(calib().login(), nullptr);
     frmLogin& login = *calib().login();
     login.txtUserName->setText(user);
     login.txtPassword->setText(password);
     return login;
   }
 
-  Form6& openCalibration() {
-    typeLogin(QString::fromStdString(Settings().operatorUser), QStringLiteral("Gorbyxtine"))
+  Form6& openCalibration(MeasureForm* from = nullptr) {
+    typeLogin(QString::fromStdString(Settings().operatorUser), QStringLiteral("Gorbyxtine"), from)
         .cmdOK->click();
     EXPECT_NE(calib().calibration(), nullptr);
     return *calib().calibration();
@@ -42,8 +38,10 @@ class CalibTest : public DetectionTest {
     return out;
   }
 
-  // Stands in for "设备校准" of the three-phase window.
-  QAction threePhaseEntry{QStringLiteral("设备校准")};
+  // "设备校准" of the three-phase window.
+  bool threePhaseEntryEnabled() { return form5().Menu4_3->isEnabled(); }
+
+  MeasureForm& measure;
 
  private:
   std::size_t taken_ = 0;

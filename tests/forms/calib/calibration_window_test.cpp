@@ -34,9 +34,9 @@ TEST_F(CalibTest, EveryPlainButtonWritesItsFrameInOnePiece) {
   f.Command16->click();
   f.Command16->click();
   EXPECT_EQ(heard(), (std::vector<Bytes>{Frame({0x0D}), Frame({0x0D})}));
-  // No line in any log, and the measurement side keeps its window number.
-  EXPECT_EQ(form3().Text3->Text(), "");
-  EXPECT_EQ(state().cWindow, 3);
+  // No line in any log, and the measurement window keeps its number.
+  EXPECT_EQ(measure.Text2->Text(), "");
+  EXPECT_EQ(state().cWindow, 5);
 }
 
 TEST_F(CalibTest, PhaseAndPowerCarryTheChannelAndTheValue) {
@@ -123,21 +123,21 @@ TEST_F(CalibTest, AnEmptiedBoxHoldsZeroAtOnce) {
 
 TEST_F(CalibTest, CloseButtonKeepsTheBoxesTheCloseBoxStartsAfresh) {
   Form6& f = openCalibration();
-  EXPECT_FALSE(threePhaseEntry.isEnabled());
+  EXPECT_FALSE(threePhaseEntryEnabled());
   EXPECT_EQ(f.windowTitle(), "模块校准");
   EXPECT_EQ(f.size(), QSize(330, 601));
   f.Text1->setText("42");
   f.Command1->click();
   EXPECT_FALSE(f.isVisible());
-  EXPECT_TRUE(threePhaseEntry.isEnabled());
+  EXPECT_TRUE(threePhaseEntryEnabled());
 
   Form6& again = openCalibration();
   EXPECT_EQ(&again, &f);
   EXPECT_EQ(again.Text1->Text(), "42");
-  EXPECT_FALSE(threePhaseEntry.isEnabled());
+  EXPECT_FALSE(threePhaseEntryEnabled());
 
   again.close();
-  EXPECT_TRUE(threePhaseEntry.isEnabled());
+  EXPECT_TRUE(threePhaseEntryEnabled());
   EXPECT_EQ(calib().calibration(), nullptr);
   Form6& fresh = openCalibration();
   EXPECT_EQ(fresh.Text1->Text(), "0");
@@ -146,10 +146,24 @@ TEST_F(CalibTest, CloseButtonKeepsTheBoxesTheCloseBoxStartsAfresh) {
 
 TEST_F(CalibTest, LeavingTheMeasurementWindowHidesTheCalibrationWindow) {
   Form6& f = openCalibration();
-  calib().hideCalibration();
+  EXPECT_FALSE(threePhaseEntryEnabled());
+  measure.Menu1_2->trigger();  // 返回
   EXPECT_FALSE(f.isVisible());
+  EXPECT_TRUE(form3().isVisible());
+  EXPECT_TRUE(threePhaseEntryEnabled());
   EXPECT_EQ(state().cWindow, 3);
-  calib().hideCalibration();  // nothing to hide: no harm
+}
+
+TEST_F(CalibTest, OpenedFromTheSinglePhaseWindowTheThreePhaseEntryComesBackOnClose) {
+  Form6& f = openCalibration(&form4());
+  EXPECT_TRUE(form4().Menu4_3->isEnabled());
+  EXPECT_FALSE(threePhaseEntryEnabled());
+  // The single-phase entry leads to the login again while calibration is up.
+  form4().Menu4_3->trigger();
+  EXPECT_TRUE(calib().login()->isVisible());
+  calib().login()->cmdCancel->click();
+  f.close();
+  EXPECT_TRUE(threePhaseEntryEnabled());
 }
 
 TEST_F(CalibTest, ALostLineTakesNoFrame) {

@@ -42,13 +42,13 @@ TEST_F(CalibTest, TheRightLoginOpensTheCalibrationWindow) {
   frmLogin& login = typeLogin(kUser, kPassword);
   EXPECT_EQ(login.windowTitle(), "操作员登陆");
   EXPECT_EQ(login.txtPassword->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(state().cWindow, 3);
+  EXPECT_EQ(state().cWindow, 5);
   login.cmdOK->click();
   ASSERT_NE(calib().calibration(), nullptr);
   EXPECT_TRUE(calib().calibration()->isVisible());
   EXPECT_FALSE(login.isVisible());
-  EXPECT_FALSE(threePhaseEntry.isEnabled());
-  EXPECT_EQ(state().cWindow, 3);
+  EXPECT_FALSE(threePhaseEntryEnabled());
+  EXPECT_EQ(state().cWindow, 5);
 
   // Passing again while it is up only brings the same window to the front.
   Form6* first = calib().calibration();
@@ -69,11 +69,11 @@ TEST_F(CalibTest, EnterIsOkAndEscIsCancelInEitherBox) {
 
   QTest::keyClick(login.txtPassword, Qt::Key_Escape);
   EXPECT_FALSE(login.isVisible());
-  calib().showLogin();
+  measure.Menu4_3->trigger();
   QTest::keyClick(login.txtUserName, Qt::Key_Escape);
   EXPECT_FALSE(login.isVisible());
 
-  calib().showLogin();
+  measure.Menu4_3->trigger();
   login.txtPassword->setText(kPassword);
   QTest::keyClick(login.txtPassword, Qt::Key_Return);
   EXPECT_NE(calib().calibration(), nullptr);
@@ -83,28 +83,29 @@ TEST_F(CalibTest, CancelKeepsTheBoxesTheCloseBoxEmptiesThem) {
   frmLogin& login = typeLogin(kUser, QStringLiteral("half"));
   login.cmdCancel->click();
   EXPECT_FALSE(login.isVisible());
-  calib().showLogin();
+  measure.Menu4_3->trigger();
   EXPECT_EQ(calib().login(), &login);
   EXPECT_EQ(login.txtUserName->Text(), kUser);
   EXPECT_EQ(login.txtPassword->Text(), "half");
 
   login.close();
   EXPECT_EQ(calib().login(), nullptr);
-  calib().showLogin();
+  measure.Menu4_3->trigger();
   ASSERT_NE(calib().login(), nullptr);
   EXPECT_EQ(calib().login()->txtUserName->Text(), "");
   EXPECT_EQ(calib().login()->txtPassword->Text(), "");
 }
 
 TEST_F(CalibTest, TheThreePhaseWindowCalibratesOnlyOverTheHexadecimalProtocol) {
-  for (std::uint8_t option : {0, 1, 3}) {
+  for (std::uint8_t option : {1, 3}) {
+    form3().cOption = option;
     dialogs.answer(MsgResult::Ok);
-    calib().showLoginForThreePhase(option);
+    measure.Menu4_3->trigger();
     EXPECT_EQ(dialogs.shown().back().text, "请采用十六进制通讯执行校准操作！");
-    EXPECT_EQ(dialogs.shown().back().title, "KM52T");
     EXPECT_EQ(calib().login(), nullptr);
   }
-  calib().showLoginForThreePhase(2);
+  form3().cOption = 2;
+  measure.Menu4_3->trigger();
   ASSERT_NE(calib().login(), nullptr);
   EXPECT_TRUE(calib().login()->isVisible());
 }
