@@ -49,6 +49,8 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
   wireMainWindow(*form3_);
   wireMainWindow(*form4_);
   wireMainWindow(*form5_);
+  wireMainWindow(*form7_);
+  wireMainWindow(*form8_);
   wireCalibration(*form4_);
   wireCalibration(*form5_);
   calibration_->setThreePhaseEntry(form5_->Menu4_3);

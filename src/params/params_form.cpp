@@ -10,7 +10,6 @@
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
 #include "toolkit/main_window_parts.h"
-#include "toolkit/product_pictures.h"
 
 namespace km52t {
 namespace {
@@ -179,7 +178,8 @@ void ParamsForm::buildControls(const Settings& settings) {
   logRow->addLayout(logSide);
   column->addLayout(logRow, 1);
 
-  AddProductPictures(column, body);
+  Pictures = new ProductPictures(body);
+  column->addWidget(Pictures);
   setCentralWidget(body);
 
   StatusBar1 = AddMainStatusBar(this, singlePhase() ? QStringLiteral("MODBUS通讯") : QString(),

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "about/product_pictures.h"
 #include "detect/detection_form.h"
 #include "link/bytes.h"
 #include "link/module_model.h"
@@ -83,7 +84,8 @@ class ParamsForm : public Form, public PortAndModelMenus {
   CommandButton* Command2;          // energy clear
   RichTextBox* Text2;               // message log
   CheckBox* Check1;
-  CommandButton* Command3;  // 清空报文
+  ProductPictures* Pictures;  // Image1..Image4
+  CommandButton* Command3;    // 清空报文
   StatusBar* StatusBar1;
   MenuBar* menuBar;
   QAction* Menu1_2;  // 返回

@@ -83,6 +83,17 @@ bool shootMeasuring(MeasureForm& f, Shooter& shoot, const QString& name) {
   return shoot.take(f, name);
 }
 
+// "参数设置", then the parameters and the energy read.
+bool shootParameters(MeasureForm& from, ParamsForm& f, Shooter& shoot, const QString& name) {
+  from.Menu6->trigger();
+  if (!runUntil([&] { return f.isVisible(); }, 2000)) return fail("no parameter window");
+  f.Command4->click();
+  settle(1500);
+  f.Command1->click();
+  settle(1500);
+  return shoot.take(f, name);
+}
+
 bool shootAll(Program& program, Shooter& shoot) {
   Form1& f1 = program.form1();
   f1.Combo1->setText(QStringLiteral("COM2"));
@@ -121,7 +132,9 @@ bool shootAll(Program& program, Shooter& shoot) {
   if (!shoot.take(*program.about().window(), QStringLiteral("about"))) return false;
   program.registry().hideForm(*program.about().window());
   f5.Command1->click();  // acquisition off
-  f5.Menu1_2->trigger();
+  if (!shootParameters(f5, program.form8(), shoot, QStringLiteral("parameters-T6534K")))
+    return false;
+  program.form8().Menu1_2->trigger();
 
   // Single-phase detection on COM1: the broadcast query.
   f3.Menu2_1->trigger();
@@ -139,7 +152,7 @@ bool shootAll(Program& program, Shooter& shoot) {
   MeasureForm& f4 = program.form4();
   if (!shootMeasuring(f4, shoot, QStringLiteral("measurement-T6512K"))) return false;
   f4.Command1->click();
-  return true;
+  return shootParameters(f4, program.form7(), shoot, QStringLiteral("parameters-T6512K"));
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ TEST_F(AboutTest, EveryMainWindowShowsTheOneAboutWindow) {
   EXPECT_EQ(state().cWindow, 2);
   program->form4().Menu5->trigger();
   program->form5().Menu5->trigger();
+  program->form7().Menu5->trigger();
+  program->form8().Menu5->trigger();
   EXPECT_EQ(program->about().window(), &about);
   int shown = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -74,7 +76,8 @@ TEST_F(AboutTest, ThePicturesOpenTheProductPagesOnEveryMainWindow) {
                          "/products-t6500.html"};
   const char* tips[] = {"短信模块", "GPRS模块", "无线数传模块", "测控模块"};
   for (Form* f :
-       std::initializer_list<Form*>{&form3(), &form2(), &program->form4(), &program->form5()}) {
+       std::initializer_list<Form*>{&form3(), &form2(), &program->form4(), &program->form5(),
+                                    &program->form7(), &program->form8()}) {
     for (int i = 0; i < 4; ++i) {
       auto* image = f->findChild<ClickLabel*>(QStringLiteral("Image%1").arg(i + 1));
       ASSERT_NE(image, nullptr);

@@ -154,6 +154,15 @@ TEST_F(CalibTest, LeavingTheMeasurementWindowHidesTheCalibrationWindow) {
   EXPECT_EQ(state().cWindow, 3);
 }
 
+TEST_F(CalibTest, TheParameterWindowHidesTheCalibrationWindow) {
+  Form6& f = openCalibration();
+  measure.Menu6->trigger();  // 参数设置
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_TRUE(program->form8().isVisible());
+  EXPECT_TRUE(threePhaseEntryEnabled());
+  EXPECT_EQ(state().cWindow, 8);
+}
+
 TEST_F(CalibTest, OpenedFromTheSinglePhaseWindowTheThreePhaseEntryComesBackOnClose) {
   Form6& f = openCalibration(&form4());
   EXPECT_TRUE(form4().Menu4_3->isEnabled());
