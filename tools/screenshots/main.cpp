@@ -75,6 +75,13 @@ bool fail(const char* what) {
   return false;
 }
 
+// Takes the picture once the window has done its work.
+bool shootWhen(QWidget& w, const std::function<bool()>& done, int deadlineMs, const char* stuck,
+               Shooter& shoot, const QString& name) {
+  if (!runUntil(done, deadlineMs)) return fail(stuck);
+  return shoot.take(w, name);
+}
+
 // Starts acquisition, lets a few poll cycles run, takes the picture.
 bool shootMeasuring(MeasureForm& f, Shooter& shoot, const QString& name) {
   if (!runUntil([&] { return f.isVisible(); }, 2000)) return fail("no measurement window");
@@ -108,8 +115,10 @@ bool shootAll(Program& program, Shooter& shoot) {
   f3.Text1->setText(QStringLiteral("1"));
   f3.Text2->setText(QStringLiteral("1"));
   f3.Command1->click();
-  if (!runUntil([&] { return f3.Menu4->isEnabled(); }, 8000)) return fail("nothing found");
-  if (!shoot.take(f3, QStringLiteral("detection-T6534K"))) return false;
+  if (!shootWhen(
+          f3, [&] { return f3.Menu4->isEnabled(); }, 8000, "nothing found", shoot,
+          QStringLiteral("detection-T6534K")))
+    return false;
 
   f3.Menu4->trigger();
   MeasureForm& f5 = program.form5();
@@ -145,8 +154,10 @@ bool shootAll(Program& program, Shooter& shoot) {
   DetectionForm& f2 = program.form2();
   if (!runUntil([&] { return f2.isVisible(); }, 2000)) return fail("no single-phase window");
   f2.Command3->click();
-  if (!runUntil([&] { return f2.Command3->isEnabled(); }, 20000)) return fail("query hangs");
-  if (!shoot.take(f2, QStringLiteral("detection-T6512K"))) return false;
+  if (!shootWhen(
+          f2, [&] { return f2.Command3->isEnabled(); }, 20000, "query hangs", shoot,
+          QStringLiteral("detection-T6512K")))
+    return false;
 
   f2.Menu4->trigger();
   MeasureForm& f4 = program.form4();
