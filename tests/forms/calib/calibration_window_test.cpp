@@ -178,6 +178,7 @@ TEST_F(CalibTest, OpenedFromTheSinglePhaseWindowTheThreePhaseEntryComesBackOnClo
 TEST_F(CalibTest, ALostLineTakesNoFrame) {
   Form6& f = openCalibration();
   takeWrites();
+  dialogs.answer(MsgResult::Ok);  // the program tells of the lost line
   line->vanish();
   ASSERT_TRUE(program->form1().MSComm1.LineLost());
   f.Command16->click();
