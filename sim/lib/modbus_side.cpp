@@ -1,4 +1,5 @@
-// MODBUS RTU, functions 03 and 16, as both models answer them.
+// MODBUS RTU, functions 03 and 16, as both models answer them; any other
+// function gets exception 01.
 
 #include "link/crc16.h"
 #include "sim/lib/module.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kFnRead = 0x03;
 constexpr std::uint8_t kFnWrite = 0x10;
+constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalDataAddress = 0x02;
 constexpr std::uint8_t kIllegalDataValue = 0x03;
 // Registers a write may change: address and rate, ratios, the fixed word,
@@ -95,7 +97,8 @@ std::optional<Outcome> ModbusOutcome(const Module& m, const km52t::Bytes& req) {
   if (addr != m.address()) return std::nullopt;
   if (fn == kFnRead) return Read(m, req);
   if (fn == kFnWrite) return Write(m, req);
-  return std::nullopt;
+  // As a real slave does, rather than leaving the master to time out.
+  return Exception(m.address(), fn, kIllegalFunction);
 }
 
 }  // namespace sim

@@ -33,8 +33,9 @@ Shape Known(RequestKind k, std::size_t length) {
 Shape ShapeOf(const km52t::Bytes& b) {
   if (b.size() < 2) return NeedMore();
   const std::uint8_t b0 = b[0], b1 = b[1];
-  if (b1 == 0x03) return Known(RequestKind::Modbus, 8);
-  if (b1 == 0x10)
+  // Functions 01..06 have a fixed length; 0F and 10 carry a byte count.
+  if (b1 >= 0x01 && b1 <= 0x06) return Known(RequestKind::Modbus, 8);
+  if (b1 == 0x0F || b1 == 0x10)
     return b.size() < 7 ? NeedMore() : Known(RequestKind::Modbus, 9 + std::size_t{b[6]});
   if (b0 == 0x4C && b1 == 0x57) {
     if (b.size() < 4) return NeedMore();

@@ -230,6 +230,32 @@ TEST(ModbusAnswers, RegistersItDoesNotHoldGiveAnIllegalAddressException) {
   EXPECT_EQ(m.reg(0), 0x6512);
 }
 
+TEST(ModbusAnswers, UnsupportedFunctionsGetAnIllegalFunctionException) {
+  sim::Module m(Model::T6534K, 7, 9600);
+  m.setEnergyCounts(100, 0);
+  Line line(m);
+  auto frame = [](km52t::Bytes f) {
+    km52t::AppendCrc(f);
+    return f;
+  };
+  // Read input registers, write single register, write multiple coils.
+  for (const km52t::Bytes& req :
+       {frame({7, 0x04, 0x00, 0x40, 0x00, 0x02}), frame({7, 0x06, 0x00, 0x0C, 0x00, 0x00}),
+        frame({7, 0x0F, 0x00, 0x00, 0x00, 0x08, 0x01, 0xFF})}) {
+    SCOPED_TRACE(static_cast<int>(req[1]));
+    EXPECT_EQ(line.answer(req), frame({7, static_cast<std::uint8_t>(req[1] | 0x80), 0x01}));
+    // Nor for another module, nor on the broadcast address.
+    km52t::Bytes other(req.begin(), req.end() - 2);
+    other[0] = 8;
+    EXPECT_FALSE(line.ask(frame(other)));
+    other[0] = 0;
+    EXPECT_FALSE(line.ask(frame(other)));
+  }
+  EXPECT_EQ(m.forwardCount(), 100u) << "a write single register must not clear the energy";
+  // The exception spoils nothing: the next request is answered.
+  EXPECT_EQ(mb::CheckReadModel(Rx(line.answer(mb::ReadModel(7)))), Check::Ok);
+}
+
 TEST(ModbusAnswers, ClearEnergyZeroesTheCountersAndPassesTheEchoCheck) {
   sim::Module m(Model::T6534K, 9, 9600);
   m.setEnergyCounts(123456, 654321);
