@@ -7,6 +7,8 @@
 // KM52T_SOAK_HOURS sets the simulated time per protocol (scripts/bench runs
 // 72 h); the table goes to standard output.
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +209,7 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
     const measure::Cycle* cycle = measure::CycleFor(f_->variant().threePhase, f_->protocol());
     std::array<QString, kBoxes> expected = shownNow();
     f_->Command1->click();
+    qsizetype lastLog = 0;
     const auto seconds = static_cast<long>(hours * 3600);
     for (long s = 0; s < seconds; ++s) {
       // Just before the tick: fresh values and maybe a fault for this answer.
@@ -248,8 +251,19 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       compare(expected, clean, t, s, "before the next request", kind, step->request);
       if (::testing::Test::HasFailure()) return;
 
-      t.maxLog = std::max(t.maxLog, f_->Text2->length());
-      if (s == seconds / 4) t.rssWarmKb = ResidentKb();
+      // Warm once the log has been emptied the first time: it has held its most.
+      const qsizetype log = f_->Text2->length();
+      if (t.rssWarmKb == 0 && (log < lastLog || s == seconds / 2)) t.rssWarmKb = ResidentKb();
+      lastLog = log;
+      t.maxLog = std::max(t.maxLog, log);
+      // The manual clock runs no event loop: deliver what the widgets posted
+      // (the log's scroll bar posts its range changes), as the program's loop does.
+      if (s % 60 == 0) QCoreApplication::sendPostedEvents();
+      if (std::getenv("KM52T_SOAK_DEBUG") && s % 3600 == 0) {
+        const struct mallinfo2 mi = mallinfo2();
+        std::printf("%ld h: heap in use %zu kB, mmap %zu kB, RSS %ld kB\n", s / 3600,
+                    mi.uordblks / 1024, mi.hblkhd / 1024, ResidentKb());
+      }
     }
     t.rssEndKb = ResidentKb();
     t.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -293,14 +307,22 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
   std::array<int, kFaultKinds> slots_{};
 };
 
+// One row of the benchmark table, under its heading the first time.
 void PrintRow(const SoakCase& c, double hours, const Tally& t) {
-  std::printf("%-22s %6.1f h %8ld req", c.name, hours, t.requests);
+  static bool headed = false;
+  if (!headed) {
+    std::printf("%-19s %6s %8s", "protocol", "hours", "requests");
+    for (Fault f : kFaults) std::printf(" %7.7s", sim::FaultName(f));
+    std::printf(" %7s %10s %17s %8s %17s %7s\n", "blanks", "sum missed", "unchecked wrong",
+                "log max", "RSS kB warm->end", "wall s");
+    headed = true;
+  }
+  std::printf("%-19s %6.1f %8ld", c.name, hours, t.requests);
   for (std::size_t k = 0; k < kFaultKinds; ++k)
-    std::printf(" %5.2f%%", t.requests ? 100.0 * t.faults[k] / t.requests : 0.0);
-  std::printf(" | blanks %6ld | sum missed %4ld | unchecked wrong %4ld of %5ld faulted", t.blanks,
-              t.sumMissed, t.shapeMissed, t.shapeFaulted);
-  std::printf(" | log max %6lld | RSS %ld->%ld kB | %.1f s wall\n",
-              static_cast<long long>(t.maxLog), t.rssWarmKb, t.rssEndKb, t.wallS);
+    std::printf(" %6.1f%%", t.requests ? 100.0 * t.faults[k] / t.requests : 0.0);
+  std::printf(" %7ld %10ld %8ld of %6ld %8lld %8ld->%-8ld %7.1f\n", t.blanks, t.sumMissed,
+              t.shapeMissed, t.shapeFaulted, static_cast<long long>(t.maxLog), t.rssWarmKb,
+              t.rssEndKb, t.wallS);
   std::fflush(stdout);
 }
 
