@@ -19,6 +19,8 @@
 #include "measure/box_rules.h"
 #include "measure/measure_answers.h"
 #include "measure/poll_plan.h"
+#include "params/param_answers.h"
+#include "params/params_form.h"
 
 namespace km52t {
 namespace {
@@ -84,6 +86,7 @@ struct Tally {
   long sumMissed = 0;  // faulted answers that passed an 8-bit sum
   long shapeMissed = 0;
   long shapeFaulted = 0;  // faulted answers to the unchecked requests
+  long paramReads = 0, energyReads = 0;
   qsizetype maxLog = 0;
   long rssWarmKb = 0, rssEndKb = 0;
   double wallS = 0;
@@ -219,7 +222,7 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       // Just before the tick: fresh values and maybe a fault for this answer.
       at(nextTick(-50));
       newLiveValues();
-      const std::optional<std::size_t> fault = drawFault(s, modbus);
+      const std::optional<std::size_t> fault = drawFault(t.requests, modbus);
       const std::int64_t tick = nextTick();
       at(tick + 10);
       const std::vector<Bytes> sent = takeWrites();
@@ -254,6 +257,11 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       if (kind == Fault::LateAnswer) takeClean();
       compare(expected, clean, t, s, "before the next request", kind, step->request);
       if (::testing::Test::HasFailure()) return;
+      if (s % kExcursionS == kExcursionS - 1) {
+        excursion(t, s, modbus);
+        if (::testing::Test::HasFailure()) return;
+        expected = shownNow();
+      }
 
       // Warm once the log has been emptied the first time: it has held its most.
       const qsizetype log = f_->Text2->length();
@@ -271,6 +279,73 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
     }
     t.rssEndKb = ResidentKb();
     t.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  }
+
+  // Acquisition stops, the parameter window reads the parameters and the
+  // energy, each answer under the same fault schedule, and acquisition goes
+  // on. A read shows what the module holds, or leaves the boxes as they were.
+  void excursion(Tally& t, long s, bool modbus) {
+    f_->Command1->click();
+    f_->Menu6->trigger();
+    ParamsForm& p = f_->variant().threePhase ? static_cast<ParamsForm&>(program->form8())
+                                             : static_cast<ParamsForm&>(program->form7());
+    ASSERT_TRUE(p.isVisible());
+    auto paramTexts = [&p] {
+      std::vector<QString> v{p.Text3->Text(), p.Text4->Text(), p.Text5->Text(), p.Text6->Text(),
+                             p.Combo2->Text()};
+      for (const TextBox* b : p.Text1)
+        if (b != nullptr) v.push_back(b->Text());
+      return v;
+    };
+    auto energyTexts = [&p] {
+      return std::vector<QString>{p.Text7->Text(), p.Text8->Text(), p.Text9->Text()};
+    };
+    // Each read: its fault, the click, past the button lock and a late answer.
+    auto read = [&](CommandButton* button) {
+      const std::optional<std::size_t> fault = drawFault(t.requests++, modbus);
+      if (fault) ++t.faults[*fault];
+      button->click();
+      EXPECT_EQ(takeWrites().size(), 1u) << "a read at " << s << " s sent nothing";
+      clock.advance(1100);
+      return fault ? kFaults[*fault] : Fault::None;
+    };
+    auto check = [&](const std::vector<QString>& now, const std::vector<QString>& must, Fault kind,
+                     const char* what) {
+      if (now == must) return;
+      if (kind != Fault::None && !modbus) {
+        ++t.sumMissed;
+        return;
+      }
+      ADD_FAILURE() << what << " at " << s << " s (fault " << sim::FaultName(kind)
+                    << ") differs from what the module holds";
+    };
+
+    const std::vector<QString> before = paramTexts();
+    const Fault paramFault = read(p.Command4);
+    ++t.paramReads;
+    const bool whole = paramFault == Fault::None || paramFault == Fault::LateAnswer;
+    if (whole && paramTruth_.empty()) paramTruth_ = paramTexts();
+    check(paramTexts(), paramTruth_.empty() ? before : paramTruth_, paramFault, "a parameter");
+
+    const std::vector<QString> energyBefore = energyTexts();
+    const Fault energyFault = read(p.Command1);
+    ++t.energyReads;
+    std::vector<QString> energyMust = energyBefore;
+    const auto value = [](const TextBox* b) { return measure::BoxValue(b->Text().toStdString()); };
+    const double k = value(p.Text3) * value(p.Text4) * value(p.Text5) * value(p.Text6);
+    if (energyFault == Fault::None || energyFault == Fault::LateAnswer) {
+      const auto fwd = static_cast<float>(params::EnergyKWh(module->forwardCount(), k));
+      const auto rev = static_cast<float>(params::EnergyKWh(module->reverseCount(), k));
+      energyMust = {QString::fromStdString(FormatReading(fwd)),
+                    QString::fromStdString(FormatReading(rev)),
+                    QString::fromStdString(FormatReading(fwd - rev))};
+    }
+    check(energyTexts(), energyMust, energyFault, "an energy");
+
+    p.Menu4->trigger();
+    ASSERT_TRUE(f_->isVisible());
+    takeWrites();
+    f_->Command1->click();
   }
 
   // A box that shows neither what it must nor what the module sent is a
@@ -306,9 +381,11 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
   }
 
   static constexpr int kBlock = 50;  // 2 % of each fault
+  static constexpr long kExcursionS = 300;
   MeasureForm* f_ = nullptr;
   std::mt19937 rng_{12};
   std::array<int, kFaultKinds> slots_{};
+  std::vector<QString> paramTruth_;  // the parameters a whole answer showed
 };
 
 // One row of the benchmark table, under its heading the first time.
@@ -317,16 +394,16 @@ void PrintRow(const SoakCase& c, double hours, const Tally& t) {
   if (!headed) {
     std::printf("%-19s %6s %8s", "protocol", "hours", "requests");
     for (Fault f : kFaults) std::printf(" %7.7s", sim::FaultName(f));
-    std::printf(" %7s %10s %17s %8s %17s %7s\n", "blanks", "sum missed", "unchecked wrong",
-                "log max", "RSS kB warm->end", "wall s");
+    std::printf(" %7s %10s %17s %8s %17s %7s %13s\n", "blanks", "sum missed", "unchecked wrong",
+                "log max", "RSS kB warm->end", "wall s", "param+energy");
     headed = true;
   }
   std::printf("%-19s %6.1f %8ld", c.name, hours, t.requests);
   for (std::size_t k = 0; k < kFaultKinds; ++k)
     std::printf(" %6.1f%%", t.requests ? 100.0 * t.faults[k] / t.requests : 0.0);
-  std::printf(" %7ld %10ld %8ld of %6ld %8lld %8ld->%-8ld %7.1f\n", t.blanks, t.sumMissed,
-              t.shapeMissed, t.shapeFaulted, static_cast<long long>(t.maxLog), t.rssWarmKb,
-              t.rssEndKb, t.wallS);
+  std::printf(" %7ld %10ld %8ld of %6ld %8lld %8ld->%-8ld %7.1f %6ld+%-6ld\n", t.blanks,
+              t.sumMissed, t.shapeMissed, t.shapeFaulted, static_cast<long long>(t.maxLog),
+              t.rssWarmKb, t.rssEndKb, t.wallS, t.paramReads, t.energyReads);
   std::fflush(stdout);
 }
 
