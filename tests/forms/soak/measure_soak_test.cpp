@@ -309,11 +309,19 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       clock.advance(1100);
       return fault ? kFaults[*fault] : Fault::None;
     };
-    auto check = [&](const std::vector<QString>& now, const std::vector<QString>& must, Fault kind,
-                     const char* what) {
-      if (now == must) return;
+    // `sent`: what the module's answer holds, which a fault that spares the
+    // fields (a split after them, a byte beyond them) still brings.
+    auto check = [&](const std::vector<QString>& now, const std::vector<QString>& must,
+                     const std::vector<QString>& sent, Fault kind, const char* what,
+                     bool unchecked) {
+      if (now == must || (kind != Fault::None && now == sent)) return;
       if (kind != Fault::None && !modbus) {
-        ++t.sumMissed;
+        if (std::getenv("KM52T_SOAK_DEBUG"))
+          for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i] != must[i])
+              std::printf("%ld s %s %zu, %s: \"%s\" not \"%s\"\n", s, what, i, sim::FaultName(kind),
+                          now[i].toStdString().c_str(), must[i].toStdString().c_str());
+        ++(unchecked ? t.shapeMissed : t.sumMissed);
         return;
       }
       ADD_FAILURE() << what << " at " << s << " s (fault " << sim::FaultName(kind)
@@ -325,23 +333,29 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
     ++t.paramReads;
     const bool whole = paramFault == Fault::None || paramFault == Fault::LateAnswer;
     if (whole && paramTruth_.empty()) paramTruth_ = paramTexts();
-    check(paramTexts(), paramTruth_.empty() ? before : paramTruth_, paramFault, "a parameter");
+    // ASCII parameter answers carry no check.
+    const bool ascii = f_->protocol() == 1;
+    if (ascii && paramFault != Fault::None && paramFault != Fault::NoAnswer &&
+        paramFault != Fault::LateAnswer)
+      ++t.shapeFaulted;
+    check(paramTexts(), paramTruth_.empty() ? before : paramTruth_, paramTruth_, paramFault,
+          "a parameter", ascii);
 
     const std::vector<QString> energyBefore = energyTexts();
     const Fault energyFault = read(p.Command1);
     ++t.energyReads;
-    std::vector<QString> energyMust = energyBefore;
     const auto value = [](const TextBox* b) { return measure::BoxValue(b->Text().toStdString()); };
     const double k = value(p.Text3) * value(p.Text4) * value(p.Text5) * value(p.Text6);
-    if (energyFault == Fault::None || energyFault == Fault::LateAnswer) {
-      const auto fwd = static_cast<float>(params::EnergyKWh(module->forwardCount(), k));
-      const auto rev = static_cast<float>(params::EnergyKWh(module->reverseCount(), k));
-      energyMust = {QString::fromStdString(FormatReading(fwd)),
-                    QString::fromStdString(FormatReading(rev)),
-                    QString::fromStdString(FormatReading(fwd - rev))};
-    }
-    check(energyTexts(), energyMust, energyFault, "an energy");
+    const auto fwd = static_cast<float>(params::EnergyKWh(module->forwardCount(), k));
+    const auto rev = static_cast<float>(params::EnergyKWh(module->reverseCount(), k));
+    const std::vector<QString> energySent = {QString::fromStdString(FormatReading(fwd)),
+                                             QString::fromStdString(FormatReading(rev)),
+                                             QString::fromStdString(FormatReading(fwd - rev))};
+    const bool energyWhole = energyFault == Fault::None || energyFault == Fault::LateAnswer;
+    check(energyTexts(), energyWhole ? energySent : energyBefore, energySent, energyFault,
+          "an energy", false);
 
+    t.maxLog = std::max(t.maxLog, p.Text2->length());
     p.Menu4->trigger();
     ASSERT_TRUE(f_->isVisible());
     takeWrites();
