@@ -66,7 +66,8 @@ std::string FormatPlain(double v) {
   // 0.30000000000000004 shows as 0.3.
   auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   double rounded = 0.0;
-  std::from_chars(buf, res.ptr, rounded);
+  // Near the largest double the rounded text is out of range: keep v.
+  if (std::from_chars(buf, res.ptr, rounded).ec != std::errc()) rounded = v;
   if (rounded == 0.0) return "0";  // also for -0
   res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
   return std::string(buf, res.ptr);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -19,36 +18,28 @@
 #include "link/log_line.h"
 #include "link/modbus_frames.h"
 #include "shared/number_format.h"
+#include "support/reference_frames.h"
 
 namespace km52t {
 namespace {
 
-// CRC-16/MODBUS the textbook way, on a 16-bit register.
+namespace ref = reference;
+
 bool RefCrcMatches(const RxBuffer& b, std::size_t n) {
-  std::uint16_t r = 0xFFFF;
-  for (std::size_t i = 0; i <= n; ++i) {
-    r ^= b[i];
-    for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xA001 : r >> 1;
-  }
-  return b[n + 1] == (r & 0xFF) && b[n + 2] == (r >> 8);
+  return ref::CrcAt(b, n);
 }
 
 bool RefSumAt(const RxBuffer& b, std::size_t at) {
-  unsigned s = 0;
-  for (std::size_t i = 2; i < at; ++i) s += b[i];
-  return b[at] == (s & 0xFF);
+  return b[at] == ref::Sum(b, 2, at - 1);
 }
 
 bool RefAsciiSum(const RxBuffer& b) {
-  unsigned s = 0;
-  for (std::size_t i = 0; i < 17; ++i) s += b[i];
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", s & 0xFF);
-  return b[17] == static_cast<std::uint8_t>(text[0]) && b[18] == static_cast<std::uint8_t>(text[1]);
+  const auto text = ref::HexText(ref::Sum(b, 0, 16));
+  return b[17] == text[0] && b[18] == text[1];
 }
 
 std::uint8_t RefAt(const RxBuffer& b, std::size_t i) {
-  return i < b.size() ? b[i] : 0;
+  return ref::At(b, i);
 }
 
 void CheckEverything(const RxBuffer& b) {

@@ -102,6 +102,11 @@ TEST(Formats, NonFiniteValuesDoNotCrash) {
   EXPECT_FALSE(FormatReading(std::numeric_limits<float>::infinity()).empty());
   EXPECT_FALSE(FormatReading(std::numeric_limits<float>::quiet_NaN()).empty());
   EXPECT_FALSE(FormatPlain(-std::numeric_limits<double>::infinity()).empty());
+  // Fifteen digits of the largest double round past it; the value still shows.
+  const double most = std::numeric_limits<double>::max();
+  EXPECT_EQ(FormatPlain(most).substr(0, 6), "179769");
+  EXPECT_EQ(FormatPlain(-most).substr(0, 7), "-179769");
+  EXPECT_EQ(FormatPlain(-most).size(), 310u);
   const std::string largest = FormatReading(std::numeric_limits<float>::max());
   EXPECT_EQ(largest.substr(0, 7), "3402823");
   EXPECT_EQ(largest.size(), 39u + 2u);  // 39 digits and ".0"
