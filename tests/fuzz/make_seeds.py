@@ -81,6 +81,7 @@ def main():
         write("fuzz_hex_answers", bytes([0, 2, 4]) + f)
         write("fuzz_ascii_answers", bytes([0, 17, 1, 8, 15, 0xF1]) + f)
         write("fuzz_log_lines", bytes([12, 34, 56]) + f)
+        write("fuzz_detection_answers", bytes([i % 4]) + f)
         # 9600 baud, logs ticked, hexadecimal, window 5: the frame, then the
         # same frame split by a pause shorter and then one longer than the gap.
         half = len(f) // 2
@@ -98,6 +99,8 @@ def main():
     # a window without a log.
     write("fuzz_reception", bytes([0xBB, 8, 0, 200]) + bytes(range(200)) + bytes([120]))
     write("fuzz_reception", bytes([0x33, 1, 0, 5]) + b"!1F65" + bytes([200, 3]) + b"34\r")
+    for options in range(16):
+        write("fuzz_detection_answers", bytes([options]) + b"!1F6534\r"[: options % 8])
     for v, d, channel, value, text in NUMBER_TEXTS:
         write("fuzz_number_texts", struct.pack("<fdqq", v, d, channel, value) + text.encode())
     for text in SETTINGS:
