@@ -82,12 +82,14 @@ def main():
         write("fuzz_ascii_answers", bytes([0, 17, 1, 8, 15, 0xF1]) + f)
         write("fuzz_log_lines", bytes([12, 34, 56]) + f)
         write("fuzz_detection_answers", bytes([i % 4]) + f)
+        write("fuzz_measure_answers", bytes([2 * (i % 9), 0, 249, 49, 0, 0]) + f)
         # 9600 baud, logs ticked, hexadecimal, window 5: the frame, then the
         # same frame split by a pause shorter and then one longer than the gap.
         half = len(f) // 2
         chunks = [(0, f), (32, f[:half]), (16, f[half:]), (96, f)]
         stream = b"".join(bytes([p, len(c)]) + c for p, c in chunks)
         write("fuzz_reception", bytes([0x53, 5]) + stream)
+        write("fuzz_reception_long", bytes([0x53, 5, i]) + stream)
     # Fixed check bytes for every answer of each protocol.
     for pick in range(10):
         write("fuzz_modbus_answers", bytes([2 * pick + 1, 1, 3, 7, 11, 15]) + FRAMES[1][:3])
@@ -95,10 +97,12 @@ def main():
         write("fuzz_hex_answers", bytes([2 * pick + 1, 2, 42]) + bytes.fromhex("4C 57 01 30"))
     for pick in range(2):
         write("fuzz_ascii_answers", bytes([2 * pick + 1, 17, 1, 9, 0xFF, 0xF8]) + b"!0000012C")
-    # A stream longer than the receive buffer, ASCII in window 8, and frames in
-    # a window without a log.
-    write("fuzz_reception", bytes([0xBB, 8, 0, 200]) + bytes(range(200)) + bytes([120]))
+    # ASCII in window 8, and frames in a window without a log.
+    write("fuzz_reception", bytes([0x33, 8, 0, 5]) + b"!1F65" + bytes([200, 3]) + b"34\r")
     write("fuzz_reception", bytes([0x33, 1, 0, 5]) + b"!1F65" + bytes([200, 3]) + b"34\r")
+    for pick in range(9):
+        for short in range(2):
+            write("fuzz_measure_answers", bytes([2 * pick + 1, short, 249, 49, 0, 0]) + b"!+1.0000")
     for options in range(16):
         write("fuzz_detection_answers", bytes([options]) + b"!1F6534\r"[: options % 8])
     for v, d, channel, value, text in NUMBER_TEXTS:

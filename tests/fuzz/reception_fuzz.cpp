@@ -5,10 +5,13 @@
 // and log one line in the active window alone.
 //
 // Input: options (bits 0-2 the rate, bit 4 the logs ticked, bits 5-6 the
-// three-phase protocol choice, bits 3 and 7 both set: long streams), the
-// active window number, then chunks: a pause (in 64ths of the frame gap), a
-// length, the bytes and, for long streams, how often they repeat. A long
-// stream costs a thousand short ones, hence the two bits.
+// three-phase protocol choice), the active window number, then chunks: a
+// pause (in 64ths of the frame gap), a length and the bytes.
+//
+// Built with KM52T_FUZZ_LONG_STREAMS, every stream starts with a burst that
+// fills the buffer but for 0 to 255 bytes (the byte after the options), so
+// that the chunks cross its end. Such a stream costs a thousand short ones:
+// it is a target of its own.
 
 #include <QObject>
 #include <algorithm>
@@ -28,8 +31,8 @@ namespace {
 
 constexpr std::array<int, 5> kRates{1200, 2400, 4800, 9600, 19200};
 constexpr std::array<std::uint8_t, 6> kLogWindows{2, 3, 4, 5, 7, 8};
-// A stream longer than the buffer, but not without end.
-constexpr std::size_t kMostBytes = kRxBufSize + 256;
+// Streams past the buffer's end, but not without end.
+constexpr std::size_t kMostBytes = kRxBufSize + 4096;
 
 // A port whose bytes come in bursts that the test hands over.
 class BurstLine : public SerialDevice {
@@ -183,15 +186,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace km52t::fuzz;
   Input in(data, size);
   const std::uint8_t options = in.byte();
-  const bool longStreams = (options & 0x88) == 0x88;
   auto line = std::make_unique<Line>(options, in.byte());
+#ifdef KM52T_FUZZ_LONG_STREAMS
+  Bytes fill(kRxBufSize - in.byte());
+  for (std::size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<std::uint8_t>(i * 7);
+  line->send(fill);
+#endif
   while (!in.empty() && line->sent() < kMostBytes) {
     line->pause(in.byte() * line->gapUs() / 64);
     const auto part = in.take(in.byte());
-    Bytes chunk(part.begin(), part.end());
-    for (int repeat = longStreams ? in.byte() : 0; repeat > 0 && !part.empty(); --repeat)
-      chunk.insert(chunk.end(), part.begin(), part.end());
-    line->send(chunk);
+    line->send(Bytes(part.begin(), part.end()));
   }
   line->finish();
   return 0;
