@@ -100,6 +100,9 @@ def main():
     # ASCII in window 8, and frames in a window without a log.
     write("fuzz_reception", bytes([0x33, 8, 0, 5]) + b"!1F65" + bytes([200, 3]) + b"34\r")
     write("fuzz_reception", bytes([0x33, 1, 0, 5]) + b"!1F65" + bytes([200, 3]) + b"34\r")
+    fields = b"+1.0000-0.2500+0.0001+0.5000-0.5000+0.1000+0.2000-0.3000+0.9999"
+    write("fuzz_measure_answers", bytes([10, 0, 249, 49, 0, 0]) + b"!" + fields + b"\r")
+    write("fuzz_measure_answers", bytes([12, 0, 249, 49, 0, 0]) + b"!" + fields[:21] + b"\r")
     for pick in range(9):
         for short in range(2):
             write("fuzz_measure_answers", bytes([2 * pick + 1, short, 249, 49, 0, 0]) + b"!+1.0000")
