@@ -83,6 +83,7 @@ def main():
         write("fuzz_log_lines", bytes([12, 34, 56]) + f)
         write("fuzz_detection_answers", bytes([i % 4]) + f)
         write("fuzz_measure_answers", bytes([2 * (i % 9), 0, 249, 49, 0, 0]) + f)
+        write("fuzz_param_answers", bytes([0, f[0] if f else 0]) + f)
         # 9600 baud, logs ticked, hexadecimal, window 5: the frame, then the
         # same frame split by a pause shorter and then one longer than the gap.
         half = len(f) // 2
@@ -106,6 +107,8 @@ def main():
     for pick in range(9):
         for short in range(2):
             write("fuzz_measure_answers", bytes([2 * pick + 1, short, 249, 49, 0, 0]) + b"!+1.0000")
+    for pick in range(8):
+        write("fuzz_param_answers", bytes([2 * pick + 1, 5]) + bytes.fromhex("05 03 0A 05 06"))
     for options in range(16):
         write("fuzz_detection_answers", bytes([options]) + b"!1F6534\r"[: options % 8])
     for v, d, channel, value, text in NUMBER_TEXTS:
