@@ -59,12 +59,8 @@ void Decode(const Received& r, std::uint8_t p, std::size_t anywhere) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const Choice choice = ChooseAnswer(in, 2);
   const std::uint8_t count = in.byte();
   const auto positions = in.take(4);
@@ -89,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t anywhere = p < 0xF0 ? p : kRxBufSize - (p & 0x0F);
     Decode(r, p, anywhere);
   }
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -6,10 +6,9 @@
 #include "link/crc16.h"
 #include "support/reference_frames.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+namespace km52t::fuzz {
+
+void Run(Input& in) {
   const std::uint8_t n = in.byte();
   const Bytes bytes = Exact(in.rest());
 
@@ -41,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(CrcMatches(*r.buf, n) == reference::CrcAt(r.bytes(), n));
   if (!bytes.empty() && bytes.size() <= 256)
     FUZZ_EXPECT(CrcMatches(*r.buf, static_cast<std::uint8_t>(bytes.size() - 1)));
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -84,13 +84,9 @@ bool Passes(const RxBuffer& b, std::uint8_t protocol) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
+void Run(Input& in) {
   Windows& w = TheWindows();
-  Input in(data, size);
   const std::uint8_t options = in.byte();
   const auto frame = in.rest();
 
@@ -125,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(state.cModCount == (expected ? 1 : 0));
   FUZZ_EXPECT(form.Text4->Text().isEmpty() == !expected);
   if (options & 4) FUZZ_EXPECT(expected == !(options & 8));
-  return 0;
 }
+
+}  // namespace km52t::fuzz
 
 // Qt keeps fonts and styles until the process ends; they are no leak of ours.
 extern "C" const char* __asan_default_options() {

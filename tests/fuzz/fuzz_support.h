@@ -48,6 +48,9 @@ class Input {
   std::span<const std::uint8_t> rest_;
 };
 
+// Each target's own: fuzz_entry.cpp hands it every input.
+void Run(Input& in);
+
 // A copy of exactly these bytes on the heap, so that a read past the end is
 // an ASan finding.
 inline Bytes Exact(std::span<const std::uint8_t> bytes) {

@@ -55,12 +55,8 @@ std::size_t Bound(std::uint8_t v, std::size_t size) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const Choice choice = ChooseAnswer(in, kAnswers.size());
   const std::uint8_t from = in.byte();
   const std::uint8_t to = in.byte();
@@ -74,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice.fix) Fix(r, kAnswers[choice.pick]);
   for (const Answer& a : kAnswers) FUZZ_EXPECT(a.check(*r.buf) == Expected(r, a));
   if (choice.fix) FUZZ_EXPECT(kAnswers[choice.pick].check(*r.buf) == Check::Ok);
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -39,12 +39,8 @@ bool DecodesTo(const std::string& text, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const TimeOfDay t{static_cast<std::int8_t>(in.byte()), static_cast<std::int8_t>(in.byte()),
                     static_cast<std::int8_t>(in.byte())};
   const Bytes frame = Exact(in.rest());
@@ -65,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_EXPECT(RxCharLine(frame, t) == "RX: " + chars + "     " + end);
   FUZZ_EXPECT(TxCharLine(frame, t) == "TX: " + chars + "      " + end);
   if (!frame.empty()) FUZZ_EXPECT(Hh(frame[0]) == HexEach(std::span(frame).first(1), false));
-  return 0;
 }
+
+}  // namespace km52t::fuzz

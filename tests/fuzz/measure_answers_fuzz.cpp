@@ -74,12 +74,8 @@ bool Same(const std::optional<measure::Decoded>& a, const std::optional<measure:
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const Choice choice = ChooseAnswer(in, kRequests.size());
   const bool shortOfIt = (in.byte() & 1) != 0;
   measure::Scale scale;
@@ -115,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Received again = Receive(held, ones);
   for (std::size_t i = 0; i < kRequests.size(); ++i)
     FUZZ_EXPECT(Same(before[i], measure::DecodeAnswer(kRequests[i], *again.buf, len, scale)));
-  return 0;
 }
+
+}  // namespace km52t::fuzz

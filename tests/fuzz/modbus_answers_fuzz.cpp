@@ -96,11 +96,8 @@ void ReadFields(const Received& r, Input& in) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const Choice choice = ChooseAnswer(in, kAnswers.size());
   const std::uint8_t tail = in.byte();
   const auto readers = in.take(4);
@@ -114,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckAnswers(r, choice);
   Input readAt(readers.data(), readers.size());
   ReadFields(r, readAt);
-  return 0;
 }
+
+}  // namespace km52t::fuzz

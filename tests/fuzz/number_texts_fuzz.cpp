@@ -95,12 +95,8 @@ void Calibration(long long channel, long long value) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   Readings(Take<float>(in));
   Plain(Take<double>(in));
   const auto channel = Take<long long>(in);
@@ -110,5 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Typed(std::string(textBytes.begin(), textBytes.end()));
   const auto commPort = static_cast<int>(channel);
   FUZZ_EXPECT(PortPanelText(commPort).has_value() == (commPort >= 1 && commPort <= 8));
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -104,12 +104,8 @@ Bytes ReadAll(const Received& r, std::uint8_t address) {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const Choice choice = ChooseAnswer(in, kAnswers.size());
   const std::uint8_t address = in.byte();
   const auto frame = in.rest();
@@ -122,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes first = ReadAll(r, address);
   Received again = Receive(held, ones);
   FUZZ_EXPECT(ReadAll(again, address) == first);
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -179,12 +179,8 @@ class Line {
 };
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
-  Input in(data, size);
+void Run(Input& in) {
   const std::uint8_t options = in.byte();
   auto line = std::make_unique<Line>(options, in.byte());
 #ifdef KM52T_FUZZ_LONG_STREAMS
@@ -198,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line->send(Bytes(part.begin(), part.end()));
   }
   line->finish();
-  return 0;
 }
+
+}  // namespace km52t::fuzz

@@ -54,15 +54,14 @@ std::filesystem::path FilePath() {
 }
 
 }  // namespace
-}  // namespace km52t::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace km52t;
-  using namespace km52t::fuzz;
+void Run(Input& in) {
   const auto path = FilePath();
   {
     std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const auto text = in.rest();
+    file.write(reinterpret_cast<const char*>(text.data()),
+               static_cast<std::streamsize>(text.size()));
   }
   const Settings s = Settings::load(path.string());
   std::filesystem::remove(path);
@@ -80,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool matches = VerifyPassword("Gorbyxtine", *hash);
     if (hash->rfind("pbkdf2-sha256$", 0) != 0) FUZZ_EXPECT(!matches);
   }
-  return 0;
 }
+
+}  // namespace km52t::fuzz
