@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gmock/gmock.h>
+#include <QApplication>
 
 // Window tests need a QApplication; they run offscreen unless told otherwise.
 int main(int argc, char** argv) {
