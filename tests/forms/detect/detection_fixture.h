@@ -5,6 +5,8 @@
 
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "link/serial/simulated_line.h"
@@ -49,6 +51,23 @@ class DetectionTest : public ::testing::Test {
     for (const auto& w : line->written()) out.push_back(w.bytes);
     line->clearWritten();
     return out;
+  }
+
+  // Every write's time and size, to compare two runs of one session.
+  std::string writeTimes() const {
+    std::string out;
+    for (const auto& w : line->written())
+      out += std::to_string(w.atUs) + ':' + std::to_string(w.bytes.size()) + ' ';
+    return out;
+  }
+
+  // Advances millisecond by millisecond to an absolute time, sampling after each.
+  template <typename Sample>
+  void traceTo(std::int64_t ms, std::vector<std::string>& trace, Sample sample) {
+    while (clock.nowUs() < ms * 1000) {
+      clock.advance(1);
+      trace.push_back(sample());
+    }
   }
 
   void chooseProtocol(int option) {

@@ -47,18 +47,11 @@ class Session : public DetectionTest {
   }
 
   std::vector<std::string> trace;
-  std::string writes() const {
-    std::ostringstream out;
-    for (const auto& w : line->written()) out << w.atUs << ':' << w.bytes.size() << ' ';
-    return out.str();
-  }
+  std::string writes() const { return writeTimes(); }
 
  private:
   void runTo(std::int64_t ms) {
-    while (clock.nowUs() < ms * 1000) {
-      clock.advance(1);
-      trace.push_back(sample());
-    }
+    traceTo(ms, trace, [this] { return sample(); });
   }
 
   std::string sample() {

@@ -59,18 +59,11 @@ class Session : public MeasureTest {
 
   std::vector<std::string> trace;
   QString voltageA() { return Box(form5(), 0); }
-  std::string writes() const {
-    std::ostringstream out;
-    for (const auto& w : line->written()) out << w.atUs << ':' << w.bytes.size() << ' ';
-    return out.str();
-  }
+  std::string writes() const { return writeTimes(); }
 
  private:
   void runTo(std::int64_t ms) {
-    while (clock.nowUs() < ms * 1000) {
-      clock.advance(1);
-      trace.push_back(sample());
-    }
+    traceTo(ms, trace, [this] { return sample(); });
   }
 
   std::string sample() {
