@@ -29,26 +29,42 @@ RichTextBox::RichTextBox(const QString& name, QWidget* parent) : QPlainTextEdit(
 }
 
 void RichTextBox::setText(const QString& text) {
+  pending_.clear();
+  caretToEnd_ = false;
   text_ = text;
   setPlainText(text_);
   putCaret(0);
 }
 
 void RichTextBox::append(const QString& more) {
+  caretToEnd_ = false;
   if (more.isEmpty()) {
-    putCaret(0);
+    if (pending_.isEmpty()) putCaret(0);
     return;
   }
   // The CR of a CR LF split across two appends has already broken the line.
   const bool splitPair = text_.endsWith(u'\r') && more.front() == u'\n';
   text_ += more;
+  pending_ += splitPair ? more.mid(1) : more;
+  if (!showPosted_) {
+    showPosted_ = true;
+    QMetaObject::invokeMethod(this, &RichTextBox::showPending, Qt::QueuedConnection);
+  }
+}
+
+void RichTextBox::showPending() {
+  showPosted_ = false;
+  if (pending_.isEmpty()) return;
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
-  end.insertText(splitPair ? more.mid(1) : more);
-  putCaret(0);
+  end.insertText(pending_);
+  pending_.clear();
+  putCaret(caretToEnd_ ? document()->characterCount() - 1 : 0);
+  caretToEnd_ = false;
 }
 
 qsizetype RichTextBox::SelStart() const {
+  if (!pending_.isEmpty()) return caretToEnd_ ? text_.size() : 0;
   const int shownPos = textCursor().selectionStart();
   if (shownPos >= document()->characterCount() - 1) return text_.size();
   qsizetype pos = 0;
@@ -60,6 +76,14 @@ qsizetype RichTextBox::SelStart() const {
 }
 
 void RichTextBox::setSelStart(qsizetype pos) {
+  if (!pending_.isEmpty()) {
+    // The usual next step of an append: the caret to the end, shown with the line.
+    if (pos >= text_.size()) {
+      caretToEnd_ = true;
+      return;
+    }
+    showPending();
+  }
   if (pos >= text_.size()) {
     putCaret(document()->characterCount() - 1);
     return;

@@ -3,6 +3,8 @@
 // and shown with CR LF, a lone CR or LF as one line break. Setting the text
 // puts the caret at the start; append() adds to the end at the cost of the new
 // text alone, not of the log. The user can read and select, not edit.
+// Text() changes at once; what is shown catches up when the event loop next
+// turns, so that a frame end or a burst of lines pays only for the string.
 
 #include <QPlainTextEdit>
 #include <string>
@@ -27,9 +29,14 @@ class RichTextBox : public QPlainTextEdit {
   void setSelStart(qsizetype pos);
 
  private:
+  // Puts what append() left waiting into the document, with the caret.
+  void showPending();
   void putCaret(int shownPos);
 
   QString text_;
+  QString pending_;          // appended to Text but not yet shown
+  bool caretToEnd_ = false;  // once shown, the caret goes to the end, not the start
+  bool showPosted_ = false;
 };
 
 }  // namespace km52t

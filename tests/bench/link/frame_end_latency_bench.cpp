@@ -8,12 +8,19 @@
 // Lateness is split in three: until the program took the last bytes off the
 // line ("line"), the frame timer's own lateness after that ("timer"), and the
 // frame end's work (its RX line) before cRxReady rises ("end").
+// A last row per rate, "bare fd", is what the machine itself allows: a bare
+// timerfd wait for the gap with the program's slack, no Qt and no line,
+// taken between the program's frames. When its p99 passes the goal, the
+// program's cannot meet it on that run.
 // Run by hand:
 //   link_frame_end_bench [--frames N]     (N frames per rate, 200 by default)
 // A plain table rather than Google Benchmark: what counts is the spread of
 // single waits (median, 99th percentile), not the mean of a repeated loop.
 
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -209,6 +216,27 @@ bool oneFrame(Variant& v, const Rate& r) {
   return true;
 }
 
+// The kernel's own lateness for one wait of the gap on a timerfd.
+std::optional<double> bareWait(int fd, unsigned long slackNs, int gapMs) {
+  ::prctl(PR_SET_TIMERSLACK, slackNs, 0, 0, 0);
+  ::usleep(kIdleMs * 1000);
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::int64_t dueNs =
+      std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec + std::int64_t{gapMs} * 1'000'000;
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(dueNs / 1'000'000'000);
+  spec.it_value.tv_nsec = static_cast<long>(dueNs % 1'000'000'000);
+  if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) return std::nullopt;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, gapMs + 2000) != 1) return std::nullopt;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::uint64_t expirations = 0;
+  if (::read(fd, &expirations, sizeof expirations) != sizeof expirations) return std::nullopt;
+  const std::int64_t wokeNs = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  return static_cast<double>(wokeNs - dueNs) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,8 +265,14 @@ int main(int argc, char** argv) {
   std::printf("%6s %6s %-8s | %8s %8s %8s | %8s %8s | %9s %9s | %8s %8s | %s\n", "baud", "gap ms",
               "deadline", "p50 ms", "p99 ms", "max ms", "line p50", "line p99", "timer p50",
               "timer p99", "end p50", "end p99", "p99 <= 1 ms");
+  const int bareFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (bareFd < 0) {
+    std::perror("timerfd_create");
+    return 1;
+  }
   bool allMet = true;
   for (const Rate& r : kRates) {
+    std::vector<double> bare;
     for (Variant& v : variants) {
       v.late.clear();
       v.line.clear();
@@ -248,9 +282,16 @@ int main(int argc, char** argv) {
     for (Variant& v : variants)
       if (!open(v, r)) return 1;
     // Frame by frame in turn, so that both see the same machine.
-    for (int i = 0; i < *frames; ++i)
+    for (int i = 0; i < *frames; ++i) {
       for (Variant& v : variants)
         if (!oneFrame(v, r)) return 1;
+      const std::optional<double> late = bareWait(bareFd, fineSlack, r.gapMs);
+      if (!late) {
+        std::perror("bare timerfd wait");
+        return 1;
+      }
+      bare.push_back(*late);
+    }
     for (Variant& v : variants) close(v);
     for (Variant& v : variants) {
       const Summary s = summarise(v.late), l = summarise(v.line), t = summarise(v.timer),
@@ -262,13 +303,19 @@ int main(int argc, char** argv) {
           r.baud, r.gapMs, v.name, s.medianMs, s.p99Ms, s.maxMs, l.medianMs, l.p99Ms, t.medianMs,
           t.p99Ms, h.medianMs, h.p99Ms, met ? "yes" : "no");
     }
+    const Summary b = summarise(bare);
+    std::printf("%6d %6d %-8s | %8.3f %8.3f %8.3f | %8s %8s | %9.3f %9.3f | %8s %8s | %s\n", r.baud,
+                r.gapMs, "bare fd", b.medianMs, b.p99Ms, b.maxMs, "-", "-", b.medianMs, b.p99Ms,
+                "-", "-", b.p99Ms <= kGoalP99Ms ? "yes" : "no");
     std::fflush(stdout);
   }
   std::printf(
       "line: from the last byte written until the program took the bytes; timer: the frame\n"
       "timer's lateness after that; end: the frame end itself (its RX line) until cRxReady.\n"
+      "bare fd: the machine's own timerfd lateness for the same gap and slack, no program.\n"
       "goal (timerfd p99 within %.0f ms at every rate): %s\n",
       kGoalP99Ms, allMet ? "met" : "NOT met");
+  ::close(bareFd);
   for (const Variant& v : variants)
     if (!v.boxes.empty()) std::fprintf(stderr, "%s: %s", v.name, v.boxes.c_str());
   return 0;

@@ -1,9 +1,11 @@
 // Appending one line to a message log should cost about the same on a log of
-// 200,000 characters as on a short one.
+// 200,000 characters as on a short one. Each step includes showing the line
+// (the next turn of the event loop), except where the name says it waits.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "toolkit/rich_text_box.h"
 
@@ -22,8 +24,12 @@ QString logOf(qsizetype chars) {
   return text;
 }
 
+void show(RichTextBox& log) {
+  QCoreApplication::sendPostedEvents(&log, QEvent::MetaCall);
+}
+
 template <typename Step>
-void runOnLog(benchmark::State& state, Step step) {
+void runOnLog(benchmark::State& state, Step step, bool showEachStep = true) {
   RichTextBox log("Text2");
   log.resize(500, 200);
   log.show();
@@ -32,8 +38,12 @@ void runOnLog(benchmark::State& state, Step step) {
   int sinceRefill = 0;
   for (auto _ : state) {
     step(log);
+    if (showEachStep) show(log);
     if (++sinceRefill == kAppendsPerRefill) {
       state.PauseTiming();
+      // Everything else the loop would have done by now (repaints), so that
+      // events left over do not pile up and slow the steps that follow.
+      QCoreApplication::processEvents();
       log.setText(start);
       sinceRefill = 0;
       state.ResumeTiming();
@@ -50,6 +60,18 @@ void BM_AppendLineAndCaretToEnd(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_AppendLineAndCaretToEnd)->Arg(400)->Arg(200000);
+
+// The frame end's own share: the line waits to be shown with the others.
+void BM_AppendLineAndCaretToEndShownLater(benchmark::State& state) {
+  runOnLog(
+      state,
+      [](RichTextBox& log) {
+        log.append(kLine);
+        log.setSelStart(log.length());
+      },
+      false);
+}
+BENCHMARK(BM_AppendLineAndCaretToEndShownLater)->Arg(400)->Arg(200000);
 
 void BM_AppendLine(benchmark::State& state) {
   runOnLog(state, [](RichTextBox& log) { log.append(kLine); });

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTextBlock>
@@ -15,7 +16,13 @@ const QString kRx = QStringLiteral("RX: 01 03 02 65 12 13 19      12:00:01\r\n")
 // An ASCII answer keeps its own CR in the line, ahead of the blanks and time.
 const QString kAsciiRx = QStringLiteral("RX: !01T6534K\r     12:00:02\r\n");
 
-QStringList shownLines(const RichTextBox& box) {
+// What the event loop's next turn shows of the appends before it.
+void turnLoop(RichTextBox& box) {
+  QCoreApplication::sendPostedEvents(&box, QEvent::MetaCall);
+}
+
+QStringList shownLines(RichTextBox& box) {
+  turnLoop(box);
   QStringList lines;
   for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) lines << b.text();
   return lines;
@@ -43,6 +50,7 @@ TEST(RichTextBox, AppendAddsToTheEndWithoutRewritingTheLog) {
                    });
   const int shownEnd = log.document()->characterCount() - 1;
   log.append(kRx);
+  turnLoop(log);
   EXPECT_EQ(removed, 0);
   EXPECT_EQ(positionOfChange, shownEnd);
   EXPECT_EQ(log.Text(), kTx + kRx);
@@ -72,12 +80,48 @@ TEST(RichTextBox, SettingOrAppendingPutsTheCaretAtTheStartAndSelStartAtLengthMov
   log.setSelStart(log.length());
   log.append(kRx);
   EXPECT_EQ(log.SelStart(), 0);
+  turnLoop(log);
   EXPECT_EQ(log.textCursor().position(), 0);
   log.setSelStart(log.length());
   EXPECT_EQ(log.SelStart(), log.length());
   EXPECT_TRUE(log.textCursor().atEnd());
   log.setSelStart(log.length() + 100);
   EXPECT_TRUE(log.textCursor().atEnd());
+}
+
+TEST(RichTextBox, LinesAppendedBeforeTheLoopTurnsAreShownInOneInsertWithTheirCaret) {
+  RichTextBox log("Text2");
+  log.setText(kTx);
+  int changes = 0;
+  QObject::connect(log.document(), &QTextDocument::contentsChange, &log,
+                   [&](int, int, int) { ++changes; });
+  log.append(kRx);
+  log.setSelStart(log.length());
+  log.append(kAsciiRx);
+  log.setSelStart(log.length());
+  EXPECT_EQ(log.Text(), kTx + kRx + kAsciiRx);
+  EXPECT_EQ(log.SelStart(), log.length());
+  EXPECT_EQ(changes, 0);
+  turnLoop(log);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(log.textCursor().atEnd());
+  EXPECT_THAT(shownLines(log), ::testing::ElementsAre("TX: 01 03 00 00 00 01 84 0A      12:00:00",
+                                                      "RX: 01 03 02 65 12 13 19      12:00:01",
+                                                      "RX: !01T6534K", "     12:00:02", ""));
+}
+
+TEST(RichTextBox, WhatIsDoneBeforeTheLoopTurnsActsOnTheWholeText) {
+  RichTextBox log("Text3");
+  log.setText(kTx);
+  // Setting the text drops lines not yet shown rather than showing them after it.
+  log.append(kRx);
+  log.setText(kAsciiRx);
+  EXPECT_THAT(shownLines(log), ::testing::ElementsAre("RX: !01T6534K", "     12:00:02", ""));
+  // A caret put inside the text shows the waiting lines first, so it lands where asked.
+  log.append(kRx);
+  log.setSelStart(kAsciiRx.size());
+  EXPECT_EQ(log.SelStart(), kAsciiRx.size());
+  EXPECT_EQ(log.textCursor().block().text(), kRx.chopped(2));
 }
 
 TEST(RichTextBox, SelStartCountsPositionsInTheTextAsWritten) {
