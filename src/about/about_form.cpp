@@ -5,6 +5,7 @@
 
 #include "about/pictures.h"
 #include "about/product_pictures.h"
+#include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
 
 namespace km52t {
@@ -18,16 +19,15 @@ Dialog::Dialog(FormRegistry& registry, const Settings& settings, const WebLinks&
   grid->setHorizontalSpacing(16);
 
   Label1 = new ClickLabel(QStringLiteral("Label1"), QStringLiteral("KM52T测试软件"), body);
-  QFont title = LinkFont(QStringLiteral("微软雅黑"), 14.25);
+  QFont title = ChineseFont(QStringLiteral("微软雅黑"), 14.25);
   title.setBold(true);
   Label1->setFont(title);
   Label1->setStyleSheet(QStringLiteral("color: magenta;"));
   Label1->setAlignment(Qt::AlignCenter);
 
   Image1 = new ClickLabel(QStringLiteral("Image1"), QString(), body);
-  Image1->setPixmap(AboutPicture());
-  Image1->setScaledContents(true);
   Image1->setFixedSize(192, 144);
+  Image1->setPixmap(AboutPicture(Image1->contentsRect().size(), Image1->devicePixelRatioF()));
 
   Label2 = new ClickLabel(QStringLiteral("Label2"), QStringLiteral("版本：V1.0"), body);
   Label3 =
@@ -35,7 +35,7 @@ Dialog::Dialog(FormRegistry& registry, const Settings& settings, const WebLinks&
   Label3->setWordWrap(true);
   Label4 =
       new ClickLabel(QStringLiteral("Label4"), QString::fromStdString(settings.makerWeb), body);
-  QFont link = LinkFont(QStringLiteral("宋体"), 9);
+  QFont link = ChineseFont(QStringLiteral("宋体"), 9);
   link.setItalic(true);
   link.setUnderline(true);
   Label4->setFont(link);

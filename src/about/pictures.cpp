@@ -63,6 +63,20 @@ void caption(QPainter& p, const QRectF& r, const QString& text, const QColor& co
   p.drawText(r, Qt::AlignCenter, text);
 }
 
+QPixmap canvas(QSize size, qreal pixelRatio) {
+  QPixmap pix(size * pixelRatio);
+  pix.setDevicePixelRatio(pixelRatio);
+  pix.fill(Qt::white);
+  return pix;
+}
+
+// Draws the design's rectangle stretched over the whole picture.
+void fit(QPainter& p, QSize size, const QRectF& design) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(size.width() / design.width(), size.height() / design.height());
+}
+
 void led(QPainter& p, const QPointF& c, double r, const QColor& colour) {
   p.setPen(QPen(colour.darker(160), 1));
   p.setBrush(colour);
@@ -140,11 +154,11 @@ void measureModule(QPainter& p, const QRectF& r) {
 
 }  // namespace
 
-QPixmap AboutPicture() {
+QPixmap AboutPicture(QSize size, qreal pixelRatio) {
   const QRectF r(0, 0, 512, 384);
-  QPixmap pix(512, 384);
+  QPixmap pix = canvas(size, pixelRatio);
   QPainter p(&pix);
-  p.setRenderHint(QPainter::Antialiasing);
+  fit(p, size, r);
   background(p, r, QColor(20, 40, 90), QColor(60, 110, 170));
 
   // A module on the line.
@@ -186,11 +200,11 @@ QPixmap AboutPicture() {
   return pix;
 }
 
-QPixmap ProductPicture(int index) {
+QPixmap ProductPicture(int index, QSize size, qreal pixelRatio) {
   const QRectF r(0, 0, 240, 180);
-  QPixmap pix(240, 180);
+  QPixmap pix = canvas(size, pixelRatio);
   QPainter p(&pix);
-  p.setRenderHint(QPainter::Antialiasing);
+  fit(p, size, r);
   switch (index) {
     case 0:
       smsModule(p, r);

@@ -26,7 +26,4 @@ class ProductPictures : public QWidget {
   const WebLinks* links_ = nullptr;
 };
 
-// The font of the product captions and the About window's link.
-QFont LinkFont(const QString& family, double points);
-
 }  // namespace km52t

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "toolkit/chinese_font.h"
 #include "toolkit/qt_dialogs.h"
 
 namespace km52t {
@@ -12,6 +13,7 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
       registry_(std::move(quit)),
       ownDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>(registry_)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_) {
+  UseChineseUiFont();
   form1_ = std::make_unique<Form1>(registry_, state_, clock_, dialogs_, std::move(device), ports_,
                                    logs_);
   form2_ = std::make_unique<Form2>(registry_, state_, clock_, dialogs_, *form1_, settings_);

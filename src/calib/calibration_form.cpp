@@ -7,6 +7,7 @@
 
 #include "calib/cal_frames.h"
 #include "calib/cal_value.h"
+#include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
 
 namespace km52t {
@@ -42,10 +43,7 @@ void Form6::buildControls() {
 
   Label3 = new QLabel(QStringLiteral("电能测量模块校准"), body);
   Label3->setObjectName(QStringLiteral("Label3"));
-  QFont heading;
-  heading.setFamilies({QStringLiteral("幼圆"), QStringLiteral("Noto Sans CJK SC"),
-                       QStringLiteral("WenQuanYi Zen Hei")});
-  heading.setPointSize(15);
+  QFont heading = ChineseFont(QStringLiteral("幼圆"), 15);
   heading.setBold(true);
   Label3->setFont(heading);
   Label3->setAlignment(Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "shared/status_texts.h"
+#include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
 #include "toolkit/main_window_parts.h"
 
@@ -89,7 +90,7 @@ void MeasureForm::buildControls(const Settings& settings) {
   Label1 = new QLabel(variant_.title, body);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setAlignment(Qt::AlignCenter);
-  QFont titleFont(QStringLiteral("幼圆"), 15);
+  QFont titleFont = ChineseFont(QStringLiteral("幼圆"), 15);
   titleFont.setBold(true);
   Label1->setFont(titleFont);
   top->addWidget(Label1, 1);

@@ -8,6 +8,7 @@
 
 #include "link/baud.h"
 #include "shared/status_texts.h"
+#include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
 #include "toolkit/main_window_parts.h"
 
@@ -74,7 +75,7 @@ void ParamsForm::buildControls(const Settings& settings) {
   auto* top = new QHBoxLayout;
   Label1 = label(variant_.title, body);
   Label1->setObjectName(QStringLiteral("Label1"));
-  QFont titleFont(QStringLiteral("幼圆"), 15);
+  QFont titleFont = ChineseFont(QStringLiteral("幼圆"), 15);
   titleFont.setBold(true);
   Label1->setFont(titleFont);
   Label1->setAlignment(Qt::AlignCenter);

@@ -91,6 +91,25 @@ TEST_F(AboutTest, ThePicturesOpenTheProductPagesOnEveryMainWindow) {
   }
 }
 
+TEST_F(AboutTest, EachPictureFillsItsBoxAndOneCopyServesEveryWindow) {
+  for (int i = 0; i < 4; ++i) {
+    const QPixmap first = form2().Pictures->Image[static_cast<std::size_t>(i)]->pixmap();
+    for (Form* f : std::initializer_list<Form*>{&form3(), &program->form4(), &program->form5(),
+                                                &program->form7(), &program->form8()}) {
+      const QPixmap p = f->findChild<ClickLabel*>(QStringLiteral("Image%1").arg(i + 1))->pixmap();
+      EXPECT_EQ(p.cacheKey(), first.cacheKey()) << f->objectName().toStdString() << " " << i;
+    }
+    ClickLabel* image = form2().Pictures->Image[static_cast<std::size_t>(i)];
+    EXPECT_EQ(first.deviceIndependentSize().toSize(), image->contentsRect().size());
+    // Drawn, not left blank: a picture has more than its background colour.
+    const QImage drawn = first.toImage();
+    EXPECT_NE(drawn.pixel(drawn.width() / 2, drawn.height() / 2), drawn.pixel(1, 1)) << i;
+  }
+  Dialog& about = showAbout(form3());
+  EXPECT_EQ(about.Image1->pixmap().deviceIndependentSize().toSize(),
+            about.Image1->contentsRect().size());
+}
+
 TEST_F(AboutTest, TheCloseBoxDiscardsItTheNextOneIsCentredAgain) {
   Dialog& about = showAbout(form3());
   const QPoint centred = about.pos();
