@@ -1,5 +1,6 @@
 #include "toolkit/form.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -58,7 +59,10 @@ void Form::closeEvent(QCloseEvent* event) {
 void Form::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
   // Minimising is no hiding: the window keeps its place.
-  if (!event->spontaneous()) registry_.hidden(*this);
+  if (event->spontaneous()) return;
+  registry_.hidden(*this);
+  // A hidden window needs no picture of itself; the next show paints anew.
+  if (QBackingStore* store = backingStore()) store->resize(QSize(1, 1));
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {

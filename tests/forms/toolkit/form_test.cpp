@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +87,19 @@ TEST_F(FormActivation, FirstShowingActivatesAndShowingTheActiveWindowAgainDoesNo
   settle();
   EXPECT_THAT(log, ElementsAre("Form2"));
   EXPECT_EQ(registry.activeForm(), &main);
+}
+
+TEST_F(FormActivation, AHiddenWindowGivesUpItsPictureAndGetsAWholeOneWhenShownAgain) {
+  registry.showForm(main);
+  settle();
+  QBackingStore* store = main.backingStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->size(), main.size());
+  registry.hideForm(main);
+  EXPECT_LE(store->size().width() * store->size().height(), 1);
+  registry.showForm(main);
+  settle();
+  EXPECT_EQ(main.backingStore()->size(), main.size());
 }
 
 TEST_F(FormActivation, ReplacingOneWindowByAnotherActivatesTheNewOneOnly) {
