@@ -6,6 +6,10 @@
 //   app_idle_bench [--seconds N] [--blink]
 // N seconds per phase (60 by default). The text cursor's blink is off unless
 // --blink: it is Qt's, not the program's, and wakes the loop twice a second.
+// First, resident memory: the bare application; the program, which makes
+// every window at its start, with the detection window shown (the goal: at
+// most 50 MiB); then after every window was shown once, as a user goes
+// through them. QT_QPA_PLATFORM picks the display (offscreen unless set).
 
 #include <sys/resource.h>
 #include <time.h>
@@ -17,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -38,6 +44,41 @@ long voluntarySwitches() {
   ::getrusage(RUSAGE_SELF, &u);
   return u.ru_nvcsw;
 }
+
+// Resident memory of the process, KiB: in all, and the parts of it that are
+// the program's heap (anon), mapped files (file: libraries, fonts) and
+// memory shared with the display (shmem: window pictures under X).
+struct Resident {
+  long all = 0, anon = 0, file = 0, shmem = 0;
+};
+
+Resident resident() {
+  Resident r;
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> kib) r.all = kib;
+    if (key == "RssAnon:" && status >> kib) r.anon = kib;
+    if (key == "RssFile:" && status >> kib) r.file = kib;
+    if (key == "RssShmem:" && status >> kib) r.shmem = kib;
+    status.ignore(1 << 12, '\n');
+  }
+  return r;
+}
+
+void run(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void printResident(const char* when, const Resident& r) {
+  std::printf("%-38s %8.1f %8.1f %8.1f %8.1f\n", when, r.all / 1024.0, r.anon / 1024.0,
+              r.file / 1024.0, r.shmem / 1024.0);
+}
+
+constexpr double kGoalResidentMiB = 50;
 
 // Qt's own timer events, to tell them from the program's clock.
 class TimerEvents : public QObject {
@@ -111,6 +152,10 @@ int main(int argc, char** argv) {
   }
   if (!blink) QApplication::setCursorFlashTime(0);
 
+  std::printf("resident memory, MiB, on the %s display\n",
+              QGuiApplication::platformName().toLocal8Bit().constData());
+  std::printf("%-38s %8s %8s %8s %8s\n", "", "in all", "anon", "file", "shmem");
+  printResident("bare application", resident());
   km52t::test::Pty pty;
   km52t::test::RealLineProgram real(pty.slavePath());
   km52t::Program& program = real.program;
@@ -120,14 +165,32 @@ int main(int argc, char** argv) {
                  real.diag.str().c_str());
     return 1;
   }
-  // Each main window shown once; the single-phase window stays up.
-  program.form2().Menu3_2->trigger();
-  program.form3().Menu3_1->trigger();
-  {
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+  run(1000);
+  const Resident made = resident();
+  printResident("every window made, detection shown", made);
+  // Each window shown once, as a user goes through them: the one before is
+  // hidden, and the single-phase detection window is up at the end.
+  km52t::FormRegistry& windows = program.registry();
+  km52t::Form* before = &program.form2();
+  for (km52t::Form* f :
+       std::initializer_list<km52t::Form*>{&program.form3(), &program.form5(), &program.form8(),
+                                           &program.form4(), &program.form7(), &program.form2()}) {
+    windows.showForm(*f);
+    windows.hideForm(*before);
+    before = f;
+    run(300);
   }
+  program.about().show();
+  run(300);
+  if (QWidget* about = program.about().window()) about->hide();
+  program.calibration().showLogin();
+  run(300);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != &program.form2()) w->hide();
+  run(1000);
+  printResident("after every window was shown once", resident());
+  std::printf("goal (every window made): at most %.0f MiB: %s\n\n", kGoalResidentMiB,
+              made.all / 1024.0 <= kGoalResidentMiB ? "met" : "NOT met");
 
   std::printf("idle, every window made, port open; %d s per phase, cursor blink %s\n", seconds,
               blink ? "on" : "off");

@@ -432,7 +432,9 @@ TEST_P(MeasureSoak, EveryBoxShowsTheLastWholeAnswerOrTheTimeOutsBlank) {
   EXPECT_LE(t.maxLog, 200000 + 400);
   // Past the warm-up the program holds what it held, give or take what the
   // allocator keeps.
-  if (!kSanitized) EXPECT_LE(t.rssEndKb - t.rssWarmKb, 8 * 1024);
+  if (!kSanitized) {
+    EXPECT_LE(t.rssEndKb - t.rssWarmKb, 8 * 1024);
+  }
 }
 
 const SoakCase kCases[] = {
