@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -30,6 +29,7 @@
 
 #include "support/pty.h"
 #include "support/real_line_program.h"
+#include "support/resident_memory.h"
 
 namespace {
 
@@ -45,27 +45,7 @@ long voluntarySwitches() {
   return u.ru_nvcsw;
 }
 
-// Resident memory of the process, KiB: in all, and the parts of it that are
-// the program's heap (anon), mapped files (file: libraries, fonts) and
-// memory shared with the display (shmem: window pictures under X).
-struct Resident {
-  long all = 0, anon = 0, file = 0, shmem = 0;
-};
-
-Resident resident() {
-  Resident r;
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long kib = 0;
-  while (status >> key) {
-    if (key == "VmRSS:" && status >> kib) r.all = kib;
-    if (key == "RssAnon:" && status >> kib) r.anon = kib;
-    if (key == "RssFile:" && status >> kib) r.file = kib;
-    if (key == "RssShmem:" && status >> kib) r.shmem = kib;
-    status.ignore(1 << 12, '\n');
-  }
-  return r;
-}
+using km52t::test::Resident;
 
 void run(int ms) {
   QEventLoop loop;
@@ -155,7 +135,7 @@ int main(int argc, char** argv) {
   std::printf("resident memory, MiB, on the %s display\n",
               QGuiApplication::platformName().toLocal8Bit().constData());
   std::printf("%-38s %8s %8s %8s %8s\n", "", "in all", "anon", "file", "shmem");
-  printResident("bare application", resident());
+  printResident("bare application", km52t::test::ReadResident());
   km52t::test::Pty pty;
   km52t::test::RealLineProgram real(pty.slavePath());
   km52t::Program& program = real.program;
@@ -166,7 +146,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   run(1000);
-  const Resident made = resident();
+  const Resident made = km52t::test::ReadResident();
   printResident("every window made, detection shown", made);
   // Each window shown once, as a user goes through them: the one before is
   // hidden, and the single-phase detection window is up at the end.
@@ -188,7 +168,7 @@ int main(int argc, char** argv) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w != &program.form2()) w->hide();
   run(1000);
-  printResident("after every window was shown once", resident());
+  printResident("after every window was shown once", km52t::test::ReadResident());
   std::printf("goal (every window made): at most %.0f MiB: %s\n\n", kGoalResidentMiB,
               made.all / 1024.0 <= kGoalResidentMiB ? "met" : "NOT met");
 

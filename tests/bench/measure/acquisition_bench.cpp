@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "support/real_line_program.h"
+#include "support/resident_memory.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -64,20 +64,6 @@ double cpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long residentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
-
 void run(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -95,7 +81,8 @@ Period measure(int seconds, const km52t::MeasureForm& form) {
   const Steady::time_point t0 = Steady::now();
   run(seconds * 1000);
   const double wall = std::chrono::duration<double>(Steady::now() - t0).count();
-  return {100.0 * (cpuSeconds() - cpu0) / wall, residentKiB(), form.Text2->length()};
+  return {100.0 * (cpuSeconds() - cpu0) / wall, km52t::test::ReadResident().all,
+          form.Text2->length()};
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "measure/poll_plan.h"
 #include "params/param_answers.h"
 #include "params/params_form.h"
+#include "support/resident_memory.h"
 
 namespace km52t {
 namespace {
@@ -61,15 +62,6 @@ Guard GuardOf(Request r) {
     default:
       return Guard::Crc;
   }
-}
-
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
 }
 
 struct SoakCase {
@@ -265,7 +257,8 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
 
       // Warm once the log has been emptied the first time: it has held its most.
       const qsizetype log = f_->Text2->length();
-      if (t.rssWarmKb == 0 && (log < lastLog || s == seconds / 2)) t.rssWarmKb = ResidentKb();
+      if (t.rssWarmKb == 0 && (log < lastLog || s == seconds / 2))
+        t.rssWarmKb = test::ReadResident().all;
       lastLog = log;
       t.maxLog = std::max(t.maxLog, log);
       // The manual clock runs no event loop: deliver what the widgets posted
@@ -274,10 +267,10 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       if (std::getenv("KM52T_SOAK_DEBUG") && s % 3600 == 0) {
         const struct mallinfo2 mi = mallinfo2();
         std::printf("%ld h: heap in use %zu kB, mmap %zu kB, RSS %ld kB\n", s / 3600,
-                    mi.uordblks / 1024, mi.hblkhd / 1024, ResidentKb());
+                    mi.uordblks / 1024, mi.hblkhd / 1024, test::ReadResident().all);
       }
     }
-    t.rssEndKb = ResidentKb();
+    t.rssEndKb = test::ReadResident().all;
     t.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   }
 
