@@ -27,7 +27,8 @@ void OperatorCalibration::passed() {
   setThreePhaseEntryEnabled(false);
 }
 
-void OperatorCalibration::hideCalibration() {
+void OperatorCalibration::hideLoginAndCalibration() {
+  if (frmLogin* w = login_.live()) registry_.hideForm(*w);
   if (Form6* w = calibration_.live()) registry_.hideForm(*w);
 }
 

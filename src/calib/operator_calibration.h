@@ -25,8 +25,10 @@ class OperatorCalibration {
   void setThreePhaseEntry(QAction* entry) { threePhaseEntry_ = entry; }
 
   void showLogin();
-  // Leaving the measurement window ("返回", "参数设置").
-  void hideCalibration();
+  // Leaving the measurement window ("返回", "参数设置") hides both windows, so
+  // that no login is passed later over a window it was not asked from. The
+  // login keeps what was typed, as after Cancel.
+  void hideLoginAndCalibration();
 
   // The live windows, or nullptr.
   frmLogin* login() const { return login_.live(); }

@@ -65,7 +65,8 @@ class MeasureForm : public Form, public PortAndModelMenus {
 
   // The windows and actions this one leads to; each does nothing while unset.
   void setParamsWindow(Form* params) { params_ = params; }
-  // Hidden when this window leads back to detection or to the parameters.
+  // Hides the login and the calibration window when this window leads back
+  // to detection or to the parameters.
   void setCalibrationHide(std::function<void()> hide) { hideCalibration_ = std::move(hide); }
   void setCalibrationAction(std::function<void()> login) { login_ = std::move(login); }
   void setAboutAction(std::function<void()> about) { about_ = std::move(about); }

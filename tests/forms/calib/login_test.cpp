@@ -1,5 +1,6 @@
 // The operator login: the exact comparison, the wrong password, the keys,
-// the boxes after Cancel and after the close box.
+// the boxes after Cancel and after the close box, and no login left up over
+// a window it was not asked from.
 
 #include <QTest>
 
@@ -50,9 +51,13 @@ TEST_F(CalibTest, TheRightLoginOpensTheCalibrationWindow) {
   EXPECT_FALSE(threePhaseEntryEnabled());
   EXPECT_EQ(state().cWindow, 5);
 
-  // Passing again while it is up only brings the same window to the front.
+  // The single-phase entry stays enabled: passing the login again while the
+  // calibration window is up only brings that window to the front.
   Form6* first = calib().calibration();
-  typeLogin(kUser, kPassword).cmdOK->click();
+  frmLogin& again = typeLogin(kUser, kPassword, &form4());
+  ASSERT_TRUE(again.isVisible());
+  again.cmdOK->click();
+  EXPECT_FALSE(again.isVisible());
   EXPECT_EQ(calib().calibration(), first);
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(program->registry().activeForm(), first);
@@ -108,6 +113,64 @@ TEST_F(CalibTest, TheThreePhaseWindowCalibratesOnlyOverTheHexadecimalProtocol) {
   measure.Menu4_3->trigger();
   ASSERT_NE(calib().login(), nullptr);
   EXPECT_TRUE(calib().login()->isVisible());
+}
+
+// Leaving the measurement window hides the login with it; it keeps what was
+// typed and shows again over the window that asks for it.
+TEST_F(CalibTest, LeavingTheMeasurementWindowHidesTheLoginAndKeepsItsBoxes) {
+  struct Window {
+    MeasureForm& measure;
+    ParamsForm& params;
+    DetectionForm& detection;
+  } windows[] = {{measure, program->form8(), form3()}, {form4(), program->form7(), form2()}};
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.measure.objectName().toStdString());
+    program->registry().showForm(w.measure);
+    frmLogin& login = typeLogin(kUser, QStringLiteral("half"), &w.measure);
+    ASSERT_TRUE(login.isVisible());
+
+    w.measure.Menu6->trigger();  // 参数设置
+    EXPECT_TRUE(w.params.isVisible());
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_EQ(calib().login(), &login) << "hidden, not discarded";
+
+    w.params.Menu4->trigger();  // 设备检测
+    w.measure.Menu4_3->trigger();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_EQ(login.txtUserName->Text(), kUser);
+    EXPECT_EQ(login.txtPassword->Text(), "half");
+
+    w.measure.Menu1_2->trigger();  // 返回
+    EXPECT_TRUE(w.detection.isVisible());
+    EXPECT_FALSE(login.isVisible());
+    EXPECT_EQ(calib().login(), &login);
+    program->registry().hideForm(w.detection);
+  }
+  EXPECT_EQ(calib().calibration(), nullptr);
+}
+
+// A login asked for over the single-phase window, left behind by "返回", must
+// not open calibration later over a three-phase window on the ASCII protocol.
+TEST_F(CalibTest, ALoginLeftBehindCannotOpenCalibrationOverAnotherWindow) {
+  sim::Module three(Model::T6534K, 2, 9600);
+  onLine->addModule(three);
+  program->registry().hideForm(measure);
+  program->registry().showForm(form4());
+  frmLogin& login = typeLogin(kUser, kPassword, &form4());
+  form4().Menu1_2->trigger();  // 返回
+  form2().Menu3_2->trigger();  // 设备型号 T6534K
+  chooseProtocol(1);
+  form3().Text1->setText("2");
+  form3().Text2->setText("2");
+  form3().Command1->click();
+  clock.advance(3000);
+  ASSERT_EQ(state().cModCount, 1);
+  form3().Menu4->trigger();  // 设备检测
+  ASSERT_TRUE(form5().isVisible());
+  EXPECT_EQ(state().cWindow, 5);
+  EXPECT_FALSE(login.isVisible());
+  EXPECT_EQ(calib().calibration(), nullptr);
+  EXPECT_TRUE(threePhaseEntryEnabled());
 }
 
 }  // namespace
