@@ -9,6 +9,8 @@ StatusBar::StatusBar(const QString& name, QWidget* parent) : QStatusBar(parent) 
   for (int i = 0; i < kPanels; ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+    // Panels show settings text as it is, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // Widths follow the stretch factors alone, not the texts.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

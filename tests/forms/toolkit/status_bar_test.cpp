@@ -22,6 +22,26 @@ TEST(StatusBar, FourPanelsWrittenOneByOne) {
   EXPECT_EQ(bar.findChild<QLabel*>("Panel4")->text(), "maker");
 }
 
+// A maker's name from the settings such as "ACME <b>x</b>" is shown with its
+// brackets, not drawn as markup (nor as a picture from a local path).
+TEST(StatusBar, PanelsShowMarkupAsText) {
+  StatusBar bar("StatusBar1");
+  const QString text = QStringLiteral("ACME <b>wide bold text</b><img src=\"/etc/x.png\">");
+  bar.setPanel(4, text);
+  auto* panel = bar.findChild<QLabel*>("Panel4");
+  QLabel plain, markup;
+  for (QLabel* l : {&plain, &markup}) {
+    l->setFrameStyle(panel->frameStyle());
+    l->setFont(panel->font());
+    l->setText(text);
+  }
+  plain.setTextFormat(Qt::PlainText);
+  markup.setTextFormat(Qt::RichText);
+  ASSERT_NE(plain.sizeHint(), markup.sizeHint()) << "the two ways must be told apart";
+  EXPECT_EQ(panel->sizeHint(), plain.sizeHint());
+  EXPECT_EQ(panel->text(), text);
+}
+
 TEST(StatusBar, FirstThreePanelsShareAWidthAndTheLastIsWidest) {
   QMainWindow window;
   auto* bar = new StatusBar("StatusBar1");
