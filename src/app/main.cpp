@@ -1,11 +1,10 @@
 #include <termios.h>
 #include <unistd.h>
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QTextStream>
 #include <iostream>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "shared/password_hash.h"
@@ -42,42 +41,26 @@ int hashPassword() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--hash-password") return hashPassword();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  km52t::StartPlan plan = km52t::PlanStart(arguments, km52t::Settings::defaultPath());
+  switch (plan.action) {
+    case km52t::StartPlan::Action::HashPassword:
+      return hashPassword();
+    case km52t::StartPlan::Action::Exit:
+      std::cout << plan.output << std::flush;
+      if (!plan.error.empty()) std::cerr << "km52t: " << plan.error << '\n';
+      return plan.exitCode;
+    case km52t::StartPlan::Action::Run:
+      break;
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KM52T"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption(
-      {QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("FILE")});
-  parser.addOption({QStringLiteral("port"),
-                    QStringLiteral("Device of a port, such as COM1=/dev/ttyUSB0."),
-                    QStringLiteral("COMn=PATH")});
-  parser.addOption({QStringLiteral("hash-password"),
-                    QStringLiteral("Print the hash of a password read on standard input.")});
-  parser.process(app);
-
-  const std::string configPath = parser.isSet(QStringLiteral("config"))
-                                     ? parser.value(QStringLiteral("config")).toStdString()
-                                     : km52t::Settings::defaultPath();
-  km52t::Settings settings = km52t::Settings::load(configPath);
-
-  km52t::PortMap ports;
-  for (int n = 1; n <= 8; ++n)
-    if (!settings.portPaths[n - 1].empty()) ports.set(n, settings.portPaths[n - 1]);
-  for (const QString& value : parser.values(QStringLiteral("port"))) {
-    if (!ports.parseAssignment(value.toStdString())) {
-      std::cerr << "km52t: --port takes COMn=PATH with n from 1 to 8, not " << value.toStdString()
-                << '\n';
-      return 2;
-    }
-  }
-
   km52t::QtClock clock;
-  km52t::Program program(std::move(settings), std::move(ports), clock, nullptr,
+  km52t::Program program(std::move(plan.settings), std::move(plan.ports), clock, nullptr,
                          std::make_unique<km52t::QSerialPortDevice>());
   program.start();
   return app.exec();

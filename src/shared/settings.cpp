@@ -1,6 +1,7 @@
 #include "shared/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,20 +35,56 @@ void readText(QSettings& ini, const char* key, std::string& into) {
   into = value.toString().toStdString();
 }
 
+// A password hash that cannot be used must stop the start: falling back to
+// the built-in hash would let the documented default password in again.
+void readHash(QSettings& ini, const std::string& file, const char* key, std::string& into) {
+  if (!ini.contains(QLatin1String(key))) return;
+  const QVariant value = ini.value(QLatin1String(key));
+  std::optional<std::string> why;
+  if (value.typeId() == QMetaType::QStringList) {
+    why = "it holds an unquoted \",\" or \";\"";
+  } else {
+    into = value.toString().toStdString();
+    why = HashTextProblem(into);
+  }
+  if (why)
+    throw SettingsError("settings file " + file + ": " + key + " is not a password hash (" + *why +
+                        "); km52t --hash-password makes one");
+}
+
+void checkReadable(const QString& path, const std::string& file, bool mustExist) {
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    if (!mustExist) return;
+    throw SettingsError("settings file " + file + ": no such file");
+  }
+  if (info.isDir()) throw SettingsError("settings file " + file + ": is a directory");
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw SettingsError("settings file " + file + ": cannot be read (" +
+                        f.errorString().toStdString() + ")");
+}
+
 }  // namespace
 
 Settings::Settings()
     : operatorPasswordHash(kDefaultOperatorPasswordHash),
       operationPasswordHash(kDefaultOperationPasswordHash) {}
 
-Settings Settings::load(const std::string& iniPath) {
+Settings Settings::load(const std::string& iniPath, bool mustExist) {
   Settings s;
   const QString path = QString::fromStdString(iniPath);
-  if (path.isEmpty() || !QFileInfo::exists(path)) return s;
+  if (path.isEmpty() && !mustExist) return s;
+  checkReadable(path, iniPath, mustExist);
+  if (!QFileInfo::exists(path)) return s;
   QSettings ini(path, QSettings::IniFormat);
+  // The file is parsed on the first look at it.
+  ini.contains(QStringLiteral("operator/user"));
+  if (ini.status() != QSettings::NoError)
+    throw SettingsError("settings file " + iniPath + ": is not a well-formed INI file");
   readText(ini, "operator/user", s.operatorUser);
-  readText(ini, "operator/password_hash", s.operatorPasswordHash);
-  readText(ini, "operation/password_hash", s.operationPasswordHash);
+  readHash(ini, iniPath, "operator/password_hash", s.operatorPasswordHash);
+  readHash(ini, iniPath, "operation/password_hash", s.operationPasswordHash);
   readText(ini, "maker/name", s.makerName);
   readText(ini, "maker/web", s.makerWeb);
   for (int n = 1; n <= 8; ++n) {

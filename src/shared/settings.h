@@ -4,9 +4,17 @@
 
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace km52t {
+
+// A settings file that cannot be used; what() is one line that names the
+// file and, for a bad value, the key.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct Settings {
   std::string operatorUser = "opr.vextal.q";
@@ -19,8 +27,11 @@ struct Settings {
 
   Settings();
 
-  // Reads the file when it exists; missing keys keep their defaults.
-  static Settings load(const std::string& iniPath);
+  // Reads the file; missing keys keep their defaults, and so does a missing
+  // file unless it must exist. Throws SettingsError for a file that is
+  // missing when it must exist, is not a readable file, or holds a password
+  // hash that is malformed.
+  static Settings load(const std::string& iniPath, bool mustExist = false);
   // --config FILE, else $XDG_CONFIG_HOME/km52t/km52t.ini (~/.config when unset).
   static std::string defaultPath();
 

@@ -1,6 +1,7 @@
 // The settings reader over any file: the input is written as the INI file and
-// read the way the program reads it at start. Every value it gives is text
-// that the windows can show, and the checks made on it later must not fail.
+// read the way the program reads it at start. It either refuses the file in
+// one line, or every value it gives is text that the windows can show and
+// every password hash it keeps is well formed.
 
 #include <unistd.h>
 
@@ -31,16 +32,6 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
-// A hash text whose iteration count would make one check take seconds is
-// left out: its parsing is the same as for a small count.
-bool QuickToVerify(const std::string& hash) {
-  const std::size_t a = hash.find('$');
-  if (a == std::string::npos) return true;
-  const std::size_t b = hash.find('$', a + 1);
-  const std::string count = hash.substr(a + 1, b == std::string::npos ? b : b - a - 1);
-  return count.size() < 3 || count.find_first_not_of("0123456789") != std::string::npos;
-}
-
 std::filesystem::path FilePath() {
   // A new name for each input: the reader may keep what it read of a path.
   static const std::filesystem::path folder = [] {
@@ -63,7 +54,17 @@ void Run(Input& in) {
     file.write(reinterpret_cast<const char*>(text.data()),
                static_cast<std::streamsize>(text.size()));
   }
-  const Settings s = Settings::load(path.string());
+  Settings s;
+  try {
+    s = Settings::load(path.string());
+  } catch (const SettingsError& e) {
+    // A file that cannot be used is told in one line that names it.
+    const std::string why = e.what();
+    FUZZ_EXPECT(why.find(path.string()) != std::string::npos);
+    FUZZ_EXPECT(why.find('\n') == std::string::npos);
+    std::filesystem::remove(path);
+    return;
+  }
   std::filesystem::remove(path);
 
   for (const std::string* text : {&s.operatorUser, &s.operatorPasswordHash,
@@ -73,11 +74,9 @@ void Run(Input& in) {
 
   const bool openable = s.makerWebIsOpenable();
   if (openable) FUZZ_EXPECT(s.makerWeb.find(':') != std::string::npos);
-  // A hash text of another form matches no password.
+  // A file is taken only with hashes that can be checked.
   for (const std::string* hash : {&s.operatorPasswordHash, &s.operationPasswordHash}) {
-    if (!QuickToVerify(*hash)) continue;
-    const bool matches = VerifyPassword("Gorbyxtine", *hash);
-    if (hash->rfind("pbkdf2-sha256$", 0) != 0) FUZZ_EXPECT(!matches);
+    FUZZ_EXPECT(!HashTextProblem(*hash));
   }
 }
 

@@ -1,0 +1,91 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace km52t {
+namespace {
+
+constexpr int kUsageError = 2;
+
+StartPlan exitWith(int code, std::string error) {
+  StartPlan plan;
+  plan.action = StartPlan::Action::Exit;
+  plan.exitCode = code;
+  plan.error = std::move(error);
+  return plan;
+}
+
+// QApplication takes its own options from the same command line later; they
+// are accepted here and left to it.
+void addToolkitOptions(QCommandLineParser& parser) {
+  for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
+                           "stylesheet", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+                           "session", "display", "geometry", "qmljsdebugger", "fontengine"}) {
+    QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(o);
+  }
+  for (const char* name : {"reverse", "widgetcount"}) {
+    QCommandLineOption o(QString::fromLatin1(name));
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(o);
+  }
+}
+
+}  // namespace
+
+StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConfig) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(
+      QStringLiteral("Tests and sets up T6512K and T6534K measurement modules on a serial line."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption config(QStringLiteral("config"),
+                                  QStringLiteral("Settings file (read-only INI)."),
+                                  QStringLiteral("FILE"));
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Device of a port, such as COM1=/dev/ttyUSB0."),
+                                QStringLiteral("COMn=PATH"));
+  const QCommandLineOption hash(
+      QStringLiteral("hash-password"),
+      QStringLiteral("Print the hash of a password read on standard input."));
+  parser.addOptions({config, port, hash});
+  addToolkitOptions(parser);
+
+  if (!parser.parse(arguments)) return exitWith(kUsageError, parser.errorText().toStdString());
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    StartPlan plan = exitWith(0, {});
+    // Without an application object Qt cannot name the program.
+    const QString name =
+        arguments.isEmpty() ? QStringLiteral("km52t") : QFileInfo(arguments.first()).fileName();
+    plan.output =
+        parser.helpText().replace(QStringLiteral("<executable_name>"), name).toStdString();
+    return plan;
+  }
+  if (!parser.positionalArguments().isEmpty())
+    return exitWith(kUsageError,
+                    "unexpected argument " + parser.positionalArguments().first().toStdString());
+  if (parser.isSet(hash)) {
+    StartPlan plan;
+    plan.action = StartPlan::Action::HashPassword;
+    return plan;
+  }
+
+  StartPlan plan;
+  try {
+    plan.settings = parser.isSet(config) ? Settings::load(parser.value(config).toStdString(), true)
+                                         : Settings::load(defaultConfig);
+  } catch (const SettingsError& e) {
+    return exitWith(kUsageError, e.what());
+  }
+  for (int n = 1; n <= 8; ++n)
+    if (!plan.settings.portPaths[n - 1].empty()) plan.ports.set(n, plan.settings.portPaths[n - 1]);
+  for (const QString& value : parser.values(port))
+    if (!plan.ports.parseAssignment(value.toStdString()))
+      return exitWith(kUsageError,
+                      "--port takes COMn=PATH with n from 1 to 8, not " + value.toStdString());
+  return plan;
+}
+
+}  // namespace km52t
