@@ -1,6 +1,8 @@
 // The answer decoder: takes the frame handed to this window and reads it as
 // the answer to the request pending in cState.
 
+#include <cmath>
+
 #include "link/baud.h"
 #include "link/hex_frames.h"
 #include "link/log_line.h"
@@ -157,19 +159,24 @@ void ParamsForm::energyAnswer(std::size_t len) {
   const std::optional<double> vk = ReadDecimal(Text5->Text().toStdString());
   const std::optional<double> ir = ReadDecimal(Text4->Text().toStdString());
   const std::optional<double> ik = ReadDecimal(Text6->Text().toStdString());
-  if (!vr || !vk || !ir || !ik) {
-    // No scale without a number in each box: show no energy rather than a wrong one.
+  const auto showNone = [this] {
     Text7->setText(QString());
     Text8->setText(QString());
     Text9->setText(QString());
-    return;
-  }
+  };
+  // No scale without a number in each box: show no energy rather than a wrong one.
+  if (!vr || !vk || !ir || !ik) return showNone();
   const double k = *vr * *vk * *ir * *ik;
-  state_.EnergyFwd = static_cast<float>(params::EnergyKWh(counts->forward, k));
+  const auto fwd = static_cast<float>(params::EnergyKWh(counts->forward, k));
+  const auto rev = static_cast<float>(params::EnergyKWh(counts->reverse, k));
+  const float total = fwd - rev;
+  // Ratios typed without a limit can take the energy past what a float holds.
+  if (!std::isfinite(fwd) || !std::isfinite(rev) || !std::isfinite(total)) return showNone();
+  state_.EnergyFwd = fwd;
   Text7->setText(QString::fromStdString(FormatReading(state_.EnergyFwd)));
-  state_.EnergyRev = static_cast<float>(params::EnergyKWh(counts->reverse, k));
+  state_.EnergyRev = rev;
   Text8->setText(QString::fromStdString(FormatReading(state_.EnergyRev)));
-  state_.EnergyTotal = state_.EnergyFwd - state_.EnergyRev;
+  state_.EnergyTotal = total;
   Text9->setText(QString::fromStdString(FormatReading(state_.EnergyTotal)));
 }
 

@@ -228,5 +228,40 @@ TEST_F(ParamsTest, AnEmptyRatioBoxShowsNoEnergy) {
   EXPECT_TRUE(f.Text7->Text().startsWith("1.25")) << "the module counts on meanwhile";
 }
 
+// The ratio boxes of the three-phase window take any number of digits in
+// ASCII and hexadecimal, so the energy can pass what a float holds: no box
+// may show "inf" or "nan".
+TEST_F(ParamsTest, EnergyBeyondAFloatShowsNothing) {
+  const QString big = "1" + QString(20, '0');    // K = 1.25e43
+  const QString huge = "1" + QString(200, '0');  // K beyond a double
+  const struct {
+    const char* name;
+    QString ratio;
+    std::uint32_t fwd, rev;
+  } cases[] = {
+      {"forward", big, 10800, 0},
+      {"reverse and total", big, 0, 10800},
+      {"zero times infinity", huge, 0, 0},
+  };
+  for (int option : {1, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (option == 1 ? " ASCII" : " hexadecimal"));
+      ParamsForm& f = open(Model::T6534K, 1, option);
+      module->setEnergyCounts(c.fwd, c.rev);
+      for (TextBox* b : {f.Text7, f.Text8, f.Text9}) b->setText("3.0");
+      for (TextBox* b : {f.Text5, f.Text6}) {
+        b->setText(c.ratio);
+        ASSERT_EQ(b->Text(), c.ratio);
+      }
+      f.Command1->click();
+      settle();
+      for (TextBox* b : {f.Text7, f.Text8, f.Text9})
+        EXPECT_EQ(b->Text(), "") << b->objectName().toStdString();
+      f.Menu1_2->trigger();
+      unlock();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace km52t
