@@ -60,6 +60,56 @@ TEST_F(MeasureTest, AcquisitionLocksTheBoxesTheListAndTheWayOut) {
   EXPECT_TRUE(takeWrites().empty());
 }
 
+struct StopCase {
+  const char* name;
+  Model model;
+  int option;     // the three-phase protocol
+  int restartMs;  // after the request; 0: acquisition stays off
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopBeforeTheTimeOut : public MeasureTest, public ::testing::WithParamInterface<StopCase> {};
+
+// A stop ends the wait of the request it cut short: its time-out empties
+// nothing, even once acquisition is on again.
+TEST_P(StopBeforeTheTimeOut, EmptiesNoReading) {
+  const StopCase& c = GetParam();
+  MeasureForm& f = open(c.model, 1, c.option);
+  startAndRun(f, 300);
+  at(nextTick(300));
+  std::vector<std::pair<TextBox*, QString>> shown{{f.Text7, f.Text7->Text()}};
+  for (TextBox* b : f.Text1)
+    if (b) shown.emplace_back(b, b->Text());
+  for (const auto& [box, text] : shown) ASSERT_NE(text, "") << box->objectName().toStdString();
+
+  module->setFault(sim::Fault::NoAnswer);
+  const std::int64_t sent = nextTick();
+  at(sent + 200);
+  ASSERT_EQ(state().cWait, 1);
+  f.Command1->click();
+  EXPECT_EQ(state().cWait, 0);
+  if (c.restartMs) {
+    at(sent + c.restartMs);
+    f.Command1->click();
+  }
+  // Short of the time-out of a request sent after a restart.
+  at(sent + (c.restartMs ? 900 : 2500));
+  for (const auto& [box, text] : shown)
+    EXPECT_EQ(box->Text(), text) << box->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, StopBeforeTheTimeOut,
+                         ::testing::Values(StopCase{"Single", Model::T6512K, 3, 0},
+                                           StopCase{"SingleRestarted", Model::T6512K, 3, 300},
+                                           StopCase{"ThreeHex", Model::T6534K, 2, 0},
+                                           StopCase{"ThreeHexRestarted", Model::T6534K, 2, 300}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST_F(MeasureTest, ClosingWhileAcquiringIsRefusedThenAsksToEnd) {
   MeasureForm& f = open(Model::T6512K, 1);
   f.Command1->click();

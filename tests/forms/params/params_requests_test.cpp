@@ -200,6 +200,14 @@ TEST_F(ParamsTest, AsciiWriteIsConfirmedByAnyFrame) {
 
 TEST_F(ParamsTest, AddressesOutsideOneTo250AreRefused) {
   ParamsForm& f = open(Model::T6512K, 4);
+  // An energy read leaves its state behind: a refused write must keep it.
+  module->setEnergyCounts(10800, 0);
+  f.Command1->click();
+  settle();
+  ASSERT_EQ(f.Text7->Text(), "1.25");
+  ASSERT_EQ(f.cState, 3);
+  unlock();
+  takeWrites();
   for (const char* bad : {"0", "251"}) {
     f.Combo2->setText("1200B");
     {
@@ -218,7 +226,7 @@ TEST_F(ParamsTest, AddressesOutsideOneTo250AreRefused) {
     EXPECT_EQ(f.Combo2->Text(), "9600B");
     EXPECT_EQ(f.StatusBar1->panel(2), "波特率：9600B");
     EXPECT_TRUE(takeWrites().empty());
-    EXPECT_EQ(f.cState, 0);
+    EXPECT_EQ(f.cState, 3) << bad;
     EXPECT_TRUE(f.Command5->isEnabled()) << "no lock";
   }
   {

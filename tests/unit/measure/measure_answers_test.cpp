@@ -51,8 +51,8 @@ TEST(SinglePhaseAnswers, MeasureFieldsScaledAndSigned) {
     s.VK = c.vk;
     auto d = Decode(Request::Measure1, ModbusAnswer(Single(c.raw, 0, c.raw, 0, 0, 0, 0)), s);
     ASSERT_TRUE(d) << c.raw;
-    EXPECT_EQ(At(*d, 0), c.volt) << c.raw;
-    EXPECT_EQ(At(*d, 12), s.VK == 1 ? c.power : At(*d, 12)) << c.raw;
+    EXPECT_EQ(At(*d, 0), c.volt) << c.raw << " VK " << c.vk;
+    EXPECT_EQ(At(*d, 12), c.power) << c.raw << " VK " << c.vk;
   }
   auto d = Decode(Request::Measure1,
                   ModbusAnswer(Single(8800, 5000, 3960, 0xFFFF - 1918, 4400, 10000, 4999)));
