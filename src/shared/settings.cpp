@@ -22,40 +22,41 @@ constexpr const char* kDefaultOperationPasswordHash =
     "pbkdf2-sha256$20000$6b6d3532742d6f7065726174696f6e$"
     "d1402324fe7a9bfe9ef6b98eb0ce9cffb9f6d1be5a43f6fb24a63169cc74c50f";
 
-// An unquoted "," makes Qt read a list; such a value keeps its default
-// rather than turning into something nobody wrote.
-void readText(QSettings& ini, const char* key, std::string& into) {
-  if (!ini.contains(QLatin1String(key))) return;
+enum class Found { Absent, Text, List };
+
+// An unquoted "," makes Qt read a list; `into` is then left as it was.
+Found readValue(QSettings& ini, const char* key, std::string& into) {
+  if (!ini.contains(QLatin1String(key))) return Found::Absent;
   const QVariant value = ini.value(QLatin1String(key));
-  if (value.typeId() == QMetaType::QStringList) {
+  if (value.typeId() == QMetaType::QStringList) return Found::List;
+  into = value.toString().toStdString();
+  return Found::Text;
+}
+
+// A list keeps the default rather than turning into something nobody wrote.
+void readText(QSettings& ini, const char* key, std::string& into) {
+  if (readValue(ini, key, into) == Found::List)
     std::cerr << "km52t: settings: " << key
               << " holds a list; write a value with \",\" or \";\" in double quotes\n";
-    return;
-  }
-  into = value.toString().toStdString();
 }
 
 // A password hash that cannot be used must stop the start: falling back to
 // the built-in hash would let the documented default password in again.
 void readHash(QSettings& ini, const std::string& file, const char* key, std::string& into) {
-  if (!ini.contains(QLatin1String(key))) return;
-  const QVariant value = ini.value(QLatin1String(key));
-  std::optional<std::string> why;
-  if (value.typeId() == QMetaType::QStringList) {
-    why = "it holds an unquoted \",\" or \";\"";
-  } else {
-    into = value.toString().toStdString();
-    why = HashTextProblem(into);
-  }
+  const Found found = readValue(ini, key, into);
+  if (found == Found::Absent) return;
+  const std::optional<std::string> why =
+      found == Found::List ? "it holds an unquoted \",\" or \";\"" : HashTextProblem(into);
   if (why)
     throw SettingsError("settings file " + file + ": " + key + " is not a password hash (" + *why +
                         "); km52t --hash-password makes one");
 }
 
-void checkReadable(const QString& path, const std::string& file, bool mustExist) {
+// False when there is no file to read and none is needed.
+bool usableFile(const QString& path, const std::string& file, bool mustExist) {
   const QFileInfo info(path);
   if (!info.exists()) {
-    if (!mustExist) return;
+    if (!mustExist) return false;
     throw SettingsError("settings file " + file + ": no such file");
   }
   if (info.isDir()) throw SettingsError("settings file " + file + ": is a directory");
@@ -63,6 +64,7 @@ void checkReadable(const QString& path, const std::string& file, bool mustExist)
   if (!f.open(QIODevice::ReadOnly))
     throw SettingsError("settings file " + file + ": cannot be read (" +
                         f.errorString().toStdString() + ")");
+  return true;
 }
 
 }  // namespace
@@ -74,9 +76,7 @@ Settings::Settings()
 Settings Settings::load(const std::string& iniPath, bool mustExist) {
   Settings s;
   const QString path = QString::fromStdString(iniPath);
-  if (path.isEmpty() && !mustExist) return s;
-  checkReadable(path, iniPath, mustExist);
-  if (!QFileInfo::exists(path)) return s;
+  if (!usableFile(path, iniPath, mustExist)) return s;
   QSettings ini(path, QSettings::IniFormat);
   // The file is parsed on the first look at it.
   ini.contains(QStringLiteral("operator/user"));
