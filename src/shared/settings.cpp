@@ -2,11 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QVariant>
+#include <filesystem>
 #include <iostream>
 
 #include "shared/password_hash.h"
@@ -52,18 +53,90 @@ void readHash(QSettings& ini, const std::string& file, const char* key, std::str
                         "); km52t --hash-password makes one");
 }
 
-// False when there is no file to read and none is needed.
-bool usableFile(const QString& path, const std::string& file, bool mustExist) {
-  const QFileInfo info(path);
-  if (!info.exists()) {
-    if (!mustExist) return false;
-    throw SettingsError("settings file " + file + ": no such file");
+// The keys the program reads, so that a misspelt one stops the start instead
+// of leaving a default in force without a word.
+bool knownKey(const QString& section, const QString& key) {
+  if (section == QLatin1String("operator"))
+    return key == QLatin1String("user") || key == QLatin1String("password_hash");
+  if (section == QLatin1String("operation")) return key == QLatin1String("password_hash");
+  if (section == QLatin1String("maker"))
+    return key == QLatin1String("name") || key == QLatin1String("web");
+  if (section == QLatin1String("ports")) {
+    for (int n = 1; n <= 8; ++n)
+      if (key == QStringLiteral("COM%1").arg(n)) return true;
   }
-  if (info.isDir()) throw SettingsError("settings file " + file + ": is a directory");
-  QFile f(path);
+  return false;
+}
+
+bool knownSection(const QString& section) {
+  for (const char* known : {"operator", "operation", "maker", "ports"})
+    if (section == QLatin1String(known)) return true;
+  return false;
+}
+
+constexpr const char* kKnownKeys =
+    "the known keys are operator/user, operator/password_hash, operation/password_hash, "
+    "maker/name, maker/web and ports/COM1 to ports/COM8";
+
+// A name as it can stand in one line: QSettings unescapes "%U000A" in a
+// key to a line break.
+std::string shown(const QString& name) {
+  QString text;
+  for (const QChar c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      text += QStringLiteral("%U%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    else
+      text += c;
+  }
+  return text.toStdString();
+}
+
+// What allKeys() gives is "section/key"; a key outside any section has no
+// "/", and one written "a/b" under [s] reads like [s/a] b.
+std::optional<std::string> unknownKeyProblem(const QString& path) {
+  const qsizetype slash = path.indexOf(u'/');
+  const QString section = slash < 0 ? QString() : path.left(slash);
+  const QString key = path.mid(slash + 1);
+  std::string what;
+  if (section.isEmpty()) {
+    what = "unknown key " + shown(key) + "= outside any section";
+  } else if (!knownSection(section)) {
+    what = "unknown section [" + shown(path.left(path.lastIndexOf(u'/'))) + "]";
+  } else if (!knownKey(section, key)) {
+    what = "unknown key [" + shown(section) + "] " + shown(key) + "=";
+  } else {
+    return std::nullopt;
+  }
+  if (key.startsWith(u'#')) what += " (comments start with \";\")";
+  return what + "; " + kKnownKeys;
+}
+
+[[noreturn]] void refuse(const std::string& file, const std::string& why) {
+  throw SettingsError("settings file " + file + ": " + why);
+}
+
+// False when there is no file to read and none is needed. QSettings reads a
+// pipe as empty and passes over bytes it cannot decode, so such a file is
+// refused here before it can hide a bad value.
+bool usableFile(const std::string& file, bool mustExist) {
+  if (file.empty()) throw SettingsError("the settings file name is empty");
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    if (!mustExist) return false;
+    refuse(file, "no such file");
+  }
+  if (ec) refuse(file, "cannot be read (" + ec.message() + ")");
+  if (status.type() == std::filesystem::file_type::directory) refuse(file, "is a directory");
+  if (status.type() != std::filesystem::file_type::regular) refuse(file, "is not a regular file");
+  QFile f(QString::fromStdString(file));
   if (!f.open(QIODevice::ReadOnly))
-    throw SettingsError("settings file " + file + ": cannot be read (" +
-                        f.errorString().toStdString() + ")");
+    refuse(file, "cannot be read (" + f.errorString().toStdString() + ")");
+  const QByteArray bytes = f.readAll();
+  if (bytes.contains('\0')) refuse(file, "holds a NUL byte");
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  [[maybe_unused]] const QString text = utf8.decode(bytes);
+  if (utf8.hasError()) refuse(file, "is not UTF-8 text");
   return true;
 }
 
@@ -75,13 +148,16 @@ Settings::Settings()
 
 Settings Settings::load(const std::string& iniPath, bool mustExist) {
   Settings s;
-  const QString path = QString::fromStdString(iniPath);
-  if (!usableFile(path, iniPath, mustExist)) return s;
-  QSettings ini(path, QSettings::IniFormat);
-  // The file is parsed on the first look at it.
-  ini.contains(QStringLiteral("operator/user"));
+  if (!usableFile(iniPath, mustExist)) return s;
+  QSettings ini(QString::fromStdString(iniPath), QSettings::IniFormat);
+  // QSettings parses a section only when one of its keys is asked for.
+  const QStringList keys = ini.allKeys();
   if (ini.status() != QSettings::NoError)
-    throw SettingsError("settings file " + iniPath + ": is not a well-formed INI file");
+    refuse(iniPath,
+           "is not a well-formed INI file (each line is [section], key=value or a comment "
+           "starting with \";\")");
+  for (const QString& key : keys)
+    if (const auto why = unknownKeyProblem(key)) refuse(iniPath, *why);
   readText(ini, "operator/user", s.operatorUser);
   readHash(ini, iniPath, "operator/password_hash", s.operatorPasswordHash);
   readHash(ini, iniPath, "operation/password_hash", s.operationPasswordHash);

@@ -10,7 +10,7 @@
 namespace km52t {
 
 // A settings file that cannot be used; what() is one line that names the
-// file and, for a bad value, the key.
+// file and, for a bad or unknown key, the key.
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -28,9 +28,11 @@ struct Settings {
   Settings();
 
   // Reads the file; missing keys keep their defaults, and so does a missing
-  // file unless it must exist. Throws SettingsError for a file that is
-  // missing when it must exist, is not a readable file, or holds a password
-  // hash that is malformed.
+  // file unless it must exist. Throws SettingsError for an empty name, a file
+  // that is missing when it must exist, is not a readable regular file, holds
+  // a NUL byte or bytes that are not UTF-8, is malformed (a line in any
+  // section that is not [section], key=value or a ";" comment), holds an
+  // unknown section or key, or holds a malformed password hash.
   static Settings load(const std::string& iniPath, bool mustExist = false);
   // --config FILE, else $XDG_CONFIG_HOME/km52t/km52t.ini (~/.config when unset).
   static std::string defaultPath();

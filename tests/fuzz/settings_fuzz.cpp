@@ -1,7 +1,8 @@
 // The settings reader over any file: the input is written as the INI file and
 // read the way the program reads it at start. It either refuses the file in
-// one line, or every value it gives is text that the windows can show and
-// every password hash it keeps is well formed.
+// one line, or the file is UTF-8 without a NUL byte, every value it gives is
+// text that the windows can show and every password hash it keeps is well
+// formed.
 
 #include <unistd.h>
 
@@ -48,11 +49,11 @@ std::filesystem::path FilePath() {
 
 void Run(Input& in) {
   const auto path = FilePath();
+  const auto bytes = in.rest();
+  const std::string input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   {
     std::ofstream file(path, std::ios::binary);
-    const auto text = in.rest();
-    file.write(reinterpret_cast<const char*>(text.data()),
-               static_cast<std::streamsize>(text.size()));
+    file.write(input.data(), static_cast<std::streamsize>(input.size()));
   }
   Settings s;
   try {
@@ -67,6 +68,9 @@ void Run(Input& in) {
   }
   std::filesystem::remove(path);
 
+  // What QSettings would misread is never taken.
+  FUZZ_EXPECT(ValidUtf8(input));
+  FUZZ_EXPECT(input.find('\0') == std::string::npos);
   for (const std::string* text : {&s.operatorUser, &s.operatorPasswordHash,
                                   &s.operationPasswordHash, &s.makerName, &s.makerWeb})
     FUZZ_EXPECT(ValidUtf8(*text));

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::ThrowsMessage;
 
 // A new file each time: QSettings may keep what it read of a path.
@@ -49,33 +50,42 @@ TEST(PasswordHash, FreshSaltsDifferAndStillVerify) {
 
 const std::string kKey(64, 'a');
 
+// A hash text with a well-formed 32-byte hash unless a case gives another.
+std::string Hash(const std::string& rounds, const std::string& salt,
+                 const std::string& key = kKey) {
+  return "pbkdf2-sha256$" + rounds + "$" + salt + "$" + key;
+}
+
 // Each is malformed in one way; none may match, and each must have a reason.
-const char* const kMalformedHashes[] = {
+const std::string kMalformedHashes[] = {
     "",
     "secret",
     "md5$1$00$00",
-    "pbkdf2-sha256$20000$$",
-    "pbkdf2-sha256$20000$0011$0011",  // a hash of 2 bytes
-    "pbkdf2-sha256$x$0011$",
-    "pbkdf2-sha256$0$0011$",
-    "pbkdf2-sha256$1000001$0011$",
-    "pbkdf2-sha256$+20000$0011$",
-    "pbkdf2-sha256$ 20000$0011$",
-    "pbkdf2-sha256$20000$0g11$",  // not hex: fromHex would skip the "g"
-    "pbkdf2-sha256$20000$00 11$",
-    "pbkdf2-sha256$20000$001$",  // half a byte
-    "pbkdf2-sha256$20000$0011$zz",
-    "pbkdf2-sha256$20000$0011$$",
+    Hash("20000", "", ""),
+    Hash("20000", "0011", "0011"),  // a hash of 2 bytes
+    Hash("x", "0011"),
+    Hash("0", "0011"),
+    Hash("1000001", "0011"),
+    Hash("10000000000", "0011"),  // 11 digits: more than an int holds
+    Hash("+20000", "0011"),
+    Hash(" 20000", "0011"),
+    Hash("20000", "0g11"),  // not hex: fromHex would skip the "g"
+    Hash("20000", "00 11"),
+    Hash("20000", "001"),                  // half a byte
+    Hash("20000", std::string(130, '0')),  // a salt of 65 bytes
+    Hash("20000", "0011", "zz"),
+    Hash("20000", "0011", "") + "$",
 };
 
 TEST(PasswordHash, MalformedHashesMatchNothingAndSayWhy) {
-  for (std::string bad : kMalformedHashes) {
-    // The hash part is filled in where a case leaves it empty.
-    if (!bad.empty() && bad.back() == '$' && bad.find("$$") == std::string::npos) bad += kKey;
+  for (const std::string& bad : kMalformedHashes) {
     EXPECT_FALSE(VerifyPassword("", bad)) << bad;
     EXPECT_FALSE(VerifyPassword("secret", bad)) << bad;
     EXPECT_TRUE(HashTextProblem(bad).has_value()) << bad;
   }
+  // The bounds themselves are allowed.
+  EXPECT_EQ(HashTextProblem(Hash("1000000", "0011")), std::nullopt);
+  EXPECT_EQ(HashTextProblem(Hash("1", std::string(128, '0'))), std::nullopt);
   const std::string good = HashPassword("secret", "0011", 10);
   EXPECT_EQ(HashTextProblem(good), std::nullopt);
   EXPECT_EQ(HashTextProblem(Settings().operatorPasswordHash), std::nullopt);
@@ -152,9 +162,8 @@ TEST(Settings, AMalformedPasswordHashStopsTheStart) {
   QTemporaryDir dir;
   for (const char* key : {"operator/password_hash", "operation/password_hash"}) {
     const std::string section(key, std::strchr(key, '/'));
-    for (const std::string value :
-         {std::string("pbkdf2-sha256$20000$0g11$") + kKey, std::string(""),
-          "pbkdf2-sha256$20000$00,11$" + kKey, "pbkdf2-sha256$20000$00;11$" + kKey}) {
+    for (const std::string& value :
+         {Hash("20000", "0g11"), std::string(""), Hash("20000", "00,11"), Hash("20000", "00;11")}) {
       const std::string path =
           Write(dir, "km52t.ini", "[" + section + "]\npassword_hash=" + value + "\n");
       EXPECT_THAT([&] { Settings::load(path); },
@@ -165,9 +174,104 @@ TEST(Settings, AMalformedPasswordHashStopsTheStart) {
   }
   // Quoted, the same characters are part of one value (and not hexadecimal).
   const std::string quoted =
-      Write(dir, "km52t.ini", "[operator]\npassword_hash=\"pbkdf2-sha256$1$00,11$" + kKey + "\"\n");
+      Write(dir, "km52t.ini", "[operator]\npassword_hash=\"" + Hash("1", "00,11") + "\"\n");
   EXPECT_THAT([&] { Settings::load(quoted); },
               ThrowsMessage<SettingsError>(HasSubstr("hexadecimal")));
+}
+
+TEST(Settings, EveryKnownKeyIsRead) {
+  QTemporaryDir dir;
+  std::string text = "; every key the program reads\n[operator]\nuser=tech\npassword_hash=" +
+                     HashPassword("pw1", "00", 1) +
+                     "\n[operation]\npassword_hash=" + HashPassword("pw2", "00", 1) +
+                     "\n[maker]\nname=Vextal\nweb=https://vextal.example\n[ports]\n";
+  for (int n = 1; n <= 8; ++n)
+    text += "COM" + std::to_string(n) + "=/dev/ttyUSB" + std::to_string(n) + "\n";
+  const Settings s = Settings::load(Write(dir, "km52t.ini", text));
+  EXPECT_EQ(s.operatorUser, "tech");
+  EXPECT_TRUE(s.operatorPasswordMatches("pw1"));
+  EXPECT_TRUE(s.operationPasswordMatches("pw2"));
+  EXPECT_EQ(s.makerName, "Vextal");
+  EXPECT_EQ(s.makerWeb, "https://vextal.example");
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(s.portPaths[n - 1], "/dev/ttyUSB" + std::to_string(n));
+}
+
+// QSettings parses a section only when a key of it is asked for, so a bad
+// line anywhere must still be seen; the default file is held to the same.
+TEST(Settings, AFileThatIsNotCleanINIStopsTheStart) {
+  using namespace std::string_literals;
+  QTemporaryDir dir;
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"[operator]\nuser=tech\nnot a key\n", "not a well-formed INI file"},
+      {"[operation]\nnot a key\n", "not a well-formed INI file"},
+      {"[maker]\nname=Vextal\nnot a key\n", "not a well-formed INI file"},
+      {"[ports]\nCOM1=/dev/ttyUSB0\nnot a key\n", "not a well-formed INI file"},
+      {"[maker\nname=Vextal\n", "not a well-formed INI file"},
+      {"[maker]\n# the maker\nname=Vextal\n", "comment starting with \";\""},
+      {"[maker]\nname=Vextal\xff\n", "is not UTF-8 text"},
+      {"[maker]\nname=\xc0\xaf\n", "is not UTF-8 text"},  // "/" spelt in two bytes
+      {"[maker]\nname=Vex\0tal\n"s, "holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(dir, "km52t.ini", c.text);
+    EXPECT_THAT([&] { Settings::load(path); },
+                ThrowsMessage<SettingsError>(AllOf(HasSubstr(path), HasSubstr(c.says))))
+        << c.text;
+  }
+  const Settings s = Settings::load(Write(dir, "km52t.ini", "[maker]\n; the maker\nname=Vextal\n"));
+  EXPECT_EQ(s.makerName, "Vextal");
+}
+
+// A misspelt key would leave its default in force without a word.
+TEST(Settings, AnUnknownSectionOrKeyStopsTheStart) {
+  QTemporaryDir dir;
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"[operater]\nuser=tech\n", "unknown section [operater]"},
+      {"[Operator]\nuser=tech\n", "unknown section [Operator]"},
+      {"[operation]\npasswordhash=x\n", "unknown key [operation] passwordhash="},
+      {"[operator]\npassword=Gorbyxtine\n", "unknown key [operator] password="},
+      {"[ports]\nCOM9=/dev/ttyUSB0\n", "unknown key [ports] COM9="},
+      {"[ports]\nCOM0=/dev/ttyUSB0\n", "unknown key [ports] COM0="},
+      {"[maker]\nweb/page=x\n", "unknown key [maker] web/page="},
+      {"user=tech\n[operator]\n", "unknown key user= outside any section"},
+      {"[maker]\n# name=Vextal\n", "unknown key [maker] # name= (comments start with \";\")"},
+      // QSettings unescapes the key; the message stays one line.
+      {"[maker]\nna%U000Ame=x\n", "unknown key [maker] na%U000ame="},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(dir, "km52t.ini", c.text);
+    EXPECT_THAT([&] { Settings::load(path); },
+                ThrowsMessage<SettingsError>(
+                    AllOf(HasSubstr(path), HasSubstr(c.says),
+                          HasSubstr("the known keys are operator/user, operator/password_hash"),
+                          HasSubstr("ports/COM1 to ports/COM8"), Not(HasSubstr("\n")))))
+        << c.text;
+  }
+}
+
+// A pipe (--config <(...)) reads as empty, so a bad hash in it would pass.
+TEST(Settings, APathThatIsNotARegularFileStopsTheStart) {
+  QTemporaryDir dir;
+  const std::string fifo = dir.filePath("fifo.ini").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (bool mustExist : {true, false}) {
+    for (const std::string& path : {fifo, std::string("/dev/null")})
+      EXPECT_THAT(
+          [&] { Settings::load(path, mustExist); },
+          ThrowsMessage<SettingsError>(AllOf(HasSubstr(path), HasSubstr("is not a regular file"))));
+    EXPECT_THAT([&] { Settings::load("", mustExist); },
+                ThrowsMessage<SettingsError>(HasSubstr("the settings file name is empty")));
+  }
+  // A link to a regular file is the file.
+  const std::string link = dir.filePath("link.ini").toStdString();
+  ASSERT_EQ(::symlink(Write(dir, "km52t.ini", "[operator]\nuser=tech\n").c_str(), link.c_str()), 0);
+  EXPECT_EQ(Settings::load(link, true).operatorUser, "tech");
 }
 
 TEST(Settings, OnlyHttpAndHttpsAddressesOpen) {
