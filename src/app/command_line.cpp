@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "app/toolkit_options.h"
+
 namespace km52t {
 namespace {
 
@@ -16,18 +18,12 @@ StartPlan exitWith(int code, std::string error) {
   return plan;
 }
 
-// QApplication takes its own options from the same command line later; they
-// are accepted here and left to it.
+// Qt takes its own options from the same command line later; they are
+// accepted here and left to it.
 void addToolkitOptions(QCommandLineParser& parser) {
-  for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
-                           "stylesheet", "qwindowgeometry", "qwindowicon", "qwindowtitle",
-                           "session", "display", "geometry", "qmljsdebugger", "fontengine"}) {
-    QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-    o.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(o);
-  }
-  for (const char* name : {"reverse", "widgetcount"}) {
-    QCommandLineOption o(QString::fromLatin1(name));
+  for (const ToolkitOption& t : ToolkitOptions()) {
+    QCommandLineOption o(QString::fromLatin1(t.name), QString::fromLatin1(t.what),
+                         t.value ? QString::fromLatin1(t.value) : QString());
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
@@ -54,13 +50,15 @@ StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConf
   addToolkitOptions(parser);
 
   if (!parser.parse(arguments)) return exitWith(kUsageError, parser.errorText().toStdString());
-  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+  const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+  if (parser.isSet(help) || helpAll) {
     StartPlan plan = exitWith(0, {});
     // Without an application object Qt cannot name the program.
     const QString name =
         arguments.isEmpty() ? QStringLiteral("km52t") : QFileInfo(arguments.first()).fileName();
     plan.output =
         parser.helpText().replace(QStringLiteral("<executable_name>"), name).toStdString();
+    if (helpAll) plan.output += "\n" + ToolkitOptionsHelp();
     return plan;
   }
   if (!parser.positionalArguments().isEmpty())
@@ -73,6 +71,8 @@ StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConf
   }
 
   StartPlan plan;
+  plan.platformOption = parser.value(QStringLiteral("platform")).toStdString();
+  plan.displayOption = parser.value(QStringLiteral("display")).toStdString();
   try {
     plan.settings = parser.isSet(config) ? Settings::load(parser.value(config).toStdString(), true)
                                          : Settings::load(defaultConfig);

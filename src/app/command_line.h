@@ -23,6 +23,10 @@ struct StartPlan {
   std::string error;   // one line for standard error, without "km52t: "
   Settings settings;
   PortMap ports;
+  // Qt's -platform and -display, empty when not given: whether a window can
+  // be opened depends on them.
+  std::string platformOption;
+  std::string displayOption;
 };
 
 // arguments as main got them, the program's name first. defaultConfig is the

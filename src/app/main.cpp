@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "shared/password_hash.h"
@@ -53,6 +54,13 @@ int main(int argc, char** argv) {
       return plan.exitCode;
     case km52t::StartPlan::Action::Run:
       break;
+  }
+  const auto noDisplay = km52t::DisplayProblem(
+      km52t::DisplayEnvironment::ofProcess(plan.platformOption, plan.displayOption),
+      km52t::RealDisplayProbes());
+  if (noDisplay) {
+    std::cerr << "km52t: " << *noDisplay << '\n';
+    return 2;
   }
 
   QApplication app(argc, argv);

@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "app/command_line.h"
+#include "app/toolkit_options.h"
 
 namespace km52t {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Action = StartPlan::Action;
 
 class CommandLine : public ::testing::Test {
@@ -53,6 +55,10 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
       {{"--port", "/dev/ttyUSB0"}, "COMn=PATH"},
       {{"settings.ini"}, "settings.ini"},
       {{"--config", "/nonexistent/named.ini"}, "/nonexistent/named.ini"},
+      {{"--config", ""}, "the settings file name is empty"},
+      {{"--config", "/dev/null"}, "/dev/null: is not a regular file"},
+      {{"-title"}, "title"},
+      {{"-fontengine", "freetype"}, "fontengine"},
   };
   for (const auto& c : cases) {
     const StartPlan p = plan(c.args);
@@ -84,12 +90,24 @@ TEST_F(CommandLine, TheDefaultFileMayBeMissingButMustBeUsable) {
   ASSERT_EQ(p.action, Action::Run) << p.error;
   EXPECT_TRUE(p.settings.operatorPasswordMatches("Gorbyxtine"));
 
-  defaultConfig = file("[operator]\npassword_hash=pbkdf2-sha256$20000$00$zz\n");
-  p = plan({});
-  EXPECT_EQ(p.action, Action::Exit);
-  EXPECT_EQ(p.exitCode, 2);
-  EXPECT_THAT(p.error, HasSubstr("operator/password_hash"));
-  EXPECT_THAT(p.error, HasSubstr(defaultConfig));
+  // Once there, it is held to the rules of --config.
+  const struct {
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {file("[operator]\npassword_hash=pbkdf2-sha256$20000$00$zz\n"), "operator/password_hash"},
+      {file("[operater]\nuser=tech\n"), "unknown section [operater]"},
+      {file("[maker]\nname=Vextal\nnot a key\n"), "not a well-formed INI file"},
+      {dir.path().toStdString(), "is a directory"},
+  };
+  for (const auto& c : cases) {
+    defaultConfig = c.path;
+    p = plan({});
+    EXPECT_EQ(p.action, Action::Exit) << c.path;
+    EXPECT_EQ(p.exitCode, 2) << c.path;
+    EXPECT_THAT(p.error, HasSubstr(c.says));
+    EXPECT_THAT(p.error, HasSubstr(c.path));
+  }
 }
 
 TEST_F(CommandLine, HashPasswordNeedsNoSettings) {
@@ -98,10 +116,56 @@ TEST_F(CommandLine, HashPasswordNeedsNoSettings) {
             Action::HashPassword);
 }
 
-// QApplication reads its own options from the same command line.
+// Qt reads its own options from the same command line: QGuiApplication's,
+// QApplication's, the xcb plugin's and -testability, each as documented.
+const struct {
+  const char* name;
+  bool takesValue;
+} kDocumentedToolkitOptions[] = {
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"qmljsdebugger", true}, {"qwindowgeometry", true},
+    {"qwindowicon", true},   {"qwindowtitle", true},
+    {"reverse", false},      {"session", true},
+    {"display", true},       {"geometry", true},
+    {"style", true},         {"stylesheet", true},
+    {"widgetcount", false},  {"name", true},
+    {"title", true},         {"icon", true},
+    {"visual", true},        {"nograb", false},
+    {"dograb", false},       {"testability", false},
+};
+
 TEST_F(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
-  const StartPlan p = plan({"-platform", "offscreen", "-style", "fusion", "-reverse"});
-  EXPECT_EQ(p.action, Action::Run) << p.error;
+  for (const auto& o : kDocumentedToolkitOptions) {
+    // A value taken for a switch would be an unexpected argument; a switch
+    // taken for an option with a value would lack it.
+    QStringList args{QStringLiteral("-") + QString::fromLatin1(o.name)};
+    if (o.takesValue) args << QStringLiteral("X");
+    const StartPlan p = plan(args);
+    EXPECT_EQ(p.action, Action::Run) << o.name << ": " << p.error;
+  }
+  EXPECT_EQ(ToolkitOptions().size(), std::size(kDocumentedToolkitOptions)) << "no more than these";
+  EXPECT_EQ(plan({"-style=fusion", "--qwindowtitle", "KM52T"}).action, Action::Run);
+
+  const StartPlan p = plan({"-platform", "xcb", "-display", ":3", "-platform", "offscreen"});
+  EXPECT_EQ(p.platformOption, "offscreen") << "the last one holds, as in Qt";
+  EXPECT_EQ(p.displayOption, ":3");
+}
+
+TEST_F(CommandLine, HelpAllListsTheToolkitsOptionsAfterTheProgramsOwn) {
+  const StartPlan all = plan({"--help-all"});
+  EXPECT_EQ(all.action, Action::Exit);
+  EXPECT_EQ(all.exitCode, 0);
+  const std::size_t own = all.output.find("--hash-password");
+  const std::size_t toolkit = all.output.find("Qt's options");
+  ASSERT_NE(own, std::string::npos);
+  ASSERT_NE(toolkit, std::string::npos);
+  EXPECT_LT(own, toolkit);
+  for (const auto& o : kDocumentedToolkitOptions) {
+    const std::string line = std::string("\n  -") + o.name + (o.takesValue ? " <" : " ");
+    EXPECT_THAT(all.output.substr(toolkit), HasSubstr(line)) << o.name;
+  }
+  EXPECT_THAT(plan({"--help"}).output, Not(HasSubstr("Qt's options")));
 }
 
 }  // namespace
