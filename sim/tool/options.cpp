@@ -81,6 +81,13 @@ const Quantity* FindQuantity(const std::string& option) {
   return nullptr;
 }
 
+// Every option but --help takes a value.
+bool KnownOption(const std::string& name) {
+  for (const char* option : {"--model", "--address", "--baud", "--link"})
+    if (name == option) return true;
+  return FindQuantity(name) != nullptr;
+}
+
 std::string Shown(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -156,6 +163,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
       return o;
     }
+    if (!KnownOption(name)) {
+      error = "unknown option " + name;
+      return std::nullopt;
+    }
     if (i + 1 >= args.size()) {
       error = name + " needs a value";
       return std::nullopt;
@@ -193,16 +204,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.link = value;
-    } else if (const Quantity* q = FindQuantity(name)) {
+    } else {
+      const Quantity* q = FindQuantity(name);
       std::optional<std::vector<double>> values = Decimals(value);
       if (!values) {
         error = name + " needs a number or three separated by commas, not " + value;
         return std::nullopt;
       }
       given.emplace_back(q, std::move(*values));
-    } else {
-      error = "unknown option " + name;
-      return std::nullopt;
     }
   }
   if (!model || !address || !baud) {

@@ -99,6 +99,8 @@ TEST(SimOptions, RefusesWhatCannotBeUsed) {
       {With("T6512K", {"--baud", "38400"}),
        "the baud rate must be 1200, 2400, 4800, 9600 or 19200, not 38400"},
       {With("T6512K", {"--colour", "red"}), "unknown option --colour"},
+      {With("T6512K", {"--bogus"}), "unknown option --bogus"},
+      {{"--bogus", "--model", "T6512K"}, "unknown option --bogus"},
       {With("T6512K", {"--volts", "230V"}),
        "--volts needs a number or three separated by commas, not 230V"},
       {With("T6512K", {"--volts", "230,"}),
