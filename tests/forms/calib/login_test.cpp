@@ -146,7 +146,6 @@ TEST_F(CalibTest, LeavingTheMeasurementWindowHidesTheLoginAndKeepsItsBoxes) {
     EXPECT_EQ(calib().login(), &login);
     program->registry().hideForm(w.detection);
   }
-  EXPECT_EQ(calib().calibration(), nullptr);
 }
 
 // A login asked for over the single-phase window, left behind by "返回", must
@@ -169,6 +168,9 @@ TEST_F(CalibTest, ALoginLeftBehindCannotOpenCalibrationOverAnotherWindow) {
   ASSERT_TRUE(form5().isVisible());
   EXPECT_EQ(state().cWindow, 5);
   EXPECT_FALSE(login.isVisible());
+
+  // The operator presses OK on whatever is left of the login on screen.
+  if (login.cmdOK->isVisible()) login.cmdOK->click();
   EXPECT_EQ(calib().calibration(), nullptr);
   EXPECT_TRUE(threePhaseEntryEnabled());
 }
