@@ -67,7 +67,7 @@ void Program::wireMainWindow(MainWindow& form) {
 
 void Program::wireCalibration(MeasureForm& form) {
   form.setCalibrationAction([this] { calibration_->showLogin(); });
-  form.setCalibrationHide([this] { calibration_->hideLoginAndCalibration(); });
+  form.setLoginAndCalibrationHide([this] { calibration_->hideLoginAndCalibration(); });
 }
 
 void Program::registerLog(std::uint8_t windowNumber, CheckBox& shown, RichTextBox& log,

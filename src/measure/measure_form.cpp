@@ -233,7 +233,7 @@ void MeasureForm::leaveTo(Form* target) {
     registry().showForm(*target);
     registry().hideForm(*this);
   }
-  if (hideCalibration_) hideCalibration_();
+  if (hideLoginAndCalibration_) hideLoginAndCalibration_();
   Menu4_3->setEnabled(true);
 }
 

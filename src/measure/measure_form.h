@@ -67,7 +67,9 @@ class MeasureForm : public Form, public PortAndModelMenus {
   void setParamsWindow(Form* params) { params_ = params; }
   // Hides the login and the calibration window when this window leads back
   // to detection or to the parameters.
-  void setCalibrationHide(std::function<void()> hide) { hideCalibration_ = std::move(hide); }
+  void setLoginAndCalibrationHide(std::function<void()> hide) {
+    hideLoginAndCalibration_ = std::move(hide);
+  }
   void setCalibrationAction(std::function<void()> login) { login_ = std::move(login); }
   void setAboutAction(std::function<void()> about) { about_ = std::move(about); }
 
@@ -152,7 +154,7 @@ class MeasureForm : public Form, public PortAndModelMenus {
   Form1& portSetup_;
   DetectionForm& detection_;
   Form* params_ = nullptr;
-  std::function<void()> hideCalibration_;
+  std::function<void()> hideLoginAndCalibration_;
   std::function<void()> login_;
   std::function<void()> about_;
 };

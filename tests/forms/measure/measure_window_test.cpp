@@ -213,7 +213,7 @@ TEST_F(MeasureTest, MenusLeadBackAndToTheOtherWindows) {
   Form& params = form2();  // stands in for the parameter window
   Form& calibration = program->form1();
   f.setParamsWindow(&params);
-  f.setCalibrationHide([&] { program->registry().hideForm(calibration); });
+  f.setLoginAndCalibrationHide([&] { program->registry().hideForm(calibration); });
   int logins = 0;
   f.setCalibrationAction([&] { ++logins; });
 
