@@ -56,6 +56,13 @@ Program::Program(Settings settings, PortMap ports, Clock& clock, Dialogs* dialog
   wireCalibration(*form4_);
   wireCalibration(*form5_);
   calibration_->setThreePhaseEntry(form5_->Menu4_3);
+  // Only the active window can be running; each of them knows if it is.
+  form1_->setLineLossAction([this] {
+    form2_->stopOnLineLoss();
+    form3_->stopOnLineLoss();
+    form4_->stopOnLineLoss();
+    form5_->stopOnLineLoss();
+  });
 }
 
 // "关于" and the product pictures are the same on every main window.

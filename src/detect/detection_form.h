@@ -54,6 +54,9 @@ class DetectionForm : public Form, public PortAndModelMenus {
   // Routines other windows use.
   void QueryEnd();
   void SendQuery();
+  // A lost line ends this window's search or query, if it is the active
+  // window and one runs.
+  void stopOnLineLoss();
 
   // The protocol in use: 1 ASCII, 2 hexadecimal, 3 MODBUS, 0 none chosen yet.
   std::uint8_t cOption = 0;

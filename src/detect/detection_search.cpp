@@ -92,4 +92,20 @@ void DetectionForm::stopSteps() {
   setDeviceMenus(state_.cModCount != 0);
 }
 
+// Running is what the close box sees: a search or a query locks the start
+// button until its end. A query's scan ends as its last rate would end it,
+// back on the port's rate; left as it was, it would go on when the window is
+// next active. A pending end timer would only repeat the stop.
+void DetectionForm::stopOnLineLoss() {
+  if (state_.cWindow != variant_.windowNumber || Command1->isEnabled()) return;
+  if (state_.cQuery == 1) {
+    portSetup_.MSComm1.setSettings(state_.ComSettings);
+    setRatePanel(state_.ComSettings);
+    state_.cQuery = 0;
+    state_.cQueryCount = 0;
+  }
+  Timer3.setEnabled(false);
+  stopSteps();
+}
+
 }  // namespace km52t

@@ -224,6 +224,10 @@ void MeasureForm::switchAcquisition() {
   if (!starting) state_.cWait = 0;
 }
 
+void MeasureForm::stopOnLineLoss() {
+  if (state_.cWindow == variant_.windowNumber && cStep != 0) switchAcquisition();
+}
+
 void MeasureForm::leaveTo(Form* target) {
   if (!target) return;
   if (target == &detection_) {

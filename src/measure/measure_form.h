@@ -77,6 +77,10 @@ class MeasureForm : public Form, public PortAndModelMenus {
   void ClTextA() { clearGroups(measure::kGroupA); }
   void ClTextC() { clearGroups(measure::kGroupC); }
 
+  // A lost line stops acquisition, as "停止采集" would, if this is the
+  // active window.
+  void stopOnLineLoss();
+
   // 0 while acquisition is off, else the next request of the poll cycle.
   std::uint8_t cStep = 0;
   std::uint8_t cBadKey3 = 0;

@@ -23,6 +23,7 @@ MsgResult ScriptedDialogs::showMessage(const QString& text, const QString& title
                                        MsgButtons buttons, MsgIcon icon) {
   ShownBox box{ShownBox::Kind::Message, text, title, buttons, icon, {}, InputEcho::Normal};
   shown_.push_back(box);
+  if (onShown) onShown(box);
   // Unanswered, the box gives the answer that does the least.
   const MsgResult safe = buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::Ok;
   if (script_.empty()) {
@@ -48,6 +49,7 @@ QString ScriptedDialogs::showInput(const QString& prompt, const QString& title,
   ShownBox box{ShownBox::Kind::Input, prompt,      title, MsgButtons::OkCancel,
                MsgIcon::None,         defaultText, echo};
   shown_.push_back(box);
+  if (onShown) onShown(box);
   if (script_.empty()) {
     fail_("unscripted " + describe(box));
     return {};

@@ -40,6 +40,8 @@ class ScriptedDialogs : public Dialogs {
   void answerInput(const QString& typed) { script_.emplace_back(typed); }
 
   const std::vector<ShownBox>& shown() const { return shown_; }
+  // Called as each box comes up, to see what the program did before it.
+  std::function<void(const ShownBox&)> onShown;
   std::size_t unusedAnswers() const { return script_.size(); }
 
  protected:

@@ -78,6 +78,7 @@ void Form1::receiveEvent() {
 
 // Once per loss; until OK opens the port again nothing is sent.
 void Form1::tellLineLost() {
+  if (lineLossAction_) lineLossAction_();
   dialogs_.messageBox(QStringLiteral("串口已断开，请检查连接后重新设置串口！"));
 }
 

@@ -3,6 +3,7 @@
 // serial port and the frame timer for the whole run and is hidden, never
 // closed, once the port is open.
 
+#include <functional>
 #include <memory>
 
 #include "link/port_setup/reception.h"
@@ -33,6 +34,10 @@ class Form1 : public Form {
     three_ = three;
   }
 
+  // What a lost line ends (a search, a query, acquisition), before the loss
+  // is told, so that "串口设置" is in reach when the message says to use it.
+  void setLineLossAction(std::function<void()> stop) { lineLossAction_ = std::move(stop); }
+
   void ComTR() { reception_.ComTR(); }
 
   MSComm MSComm1;
@@ -59,6 +64,7 @@ class Form1 : public Form {
   Reception reception_;
   Form* single_ = nullptr;
   Form* three_ = nullptr;
+  std::function<void()> lineLossAction_;
 };
 
 }  // namespace km52t

@@ -1,6 +1,5 @@
-// A pulled adapter on a real line: the program tells it once, its search
-// sends and logs nothing more, and OK on the port set-up window opens the
-// adapter plugged in again.
+// A pulled adapter on a real line: the program ends the search and tells it
+// once, and OK on the port set-up window opens the adapter plugged in again.
 
 #include <gmock/gmock.h>
 
@@ -15,7 +14,7 @@ using ::testing::Not;
 
 class LineLossE2E : public DetectE2E {};
 
-TEST_F(LineLossE2E, APulledAdapterIsToldOnceAndSendsNothingUntilSetUpAgain) {
+TEST_F(LineLossE2E, APulledAdapterEndsTheSearchIsToldOnceAndIsSetUpAgain) {
   test::RelinkedLine adapter;
   startProgram(adapter.path());
   ok("9600B", "T6512K");
@@ -42,13 +41,13 @@ TEST_F(LineLossE2E, APulledAdapterIsToldOnceAndSendsNothingUntilSetUpAgain) {
   EXPECT_THAT(diag.str(), Not(HasSubstr("Inappropriate ioctl")));
   diag.str("");
 
-  // Two more search ticks: the steps go on, nothing is logged as sent.
-  const int next = f.cRunCount;
-  ASSERT_TRUE(waitFor([&] { return f.cRunCount >= next + 2; }, 2500));
+  // The loss ended the search: the window is back in reach of "串口设置".
+  EXPECT_EQ(f.cRun, 0);
+  EXPECT_TRUE(f.Command1->isEnabled());
+  EXPECT_FALSE(f.Command2->isEnabled());
+  EXPECT_TRUE(f.Menu2->isEnabled());
   EXPECT_EQ(f.Text3->Text().count("TX: "), 1);
-  EXPECT_EQ(f.cRun, 1);
 
-  QTest::mouseClick(f.Command2, Qt::LeftButton);
   ASSERT_TRUE(adapter.plugIn());
   f.Menu2_1->trigger();  // closes the gone port: no error
   ASSERT_TRUE(form1().isVisible());

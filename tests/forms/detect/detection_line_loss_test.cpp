@@ -1,5 +1,6 @@
-// A pulled adapter: told once; requests skip only their write and TX line
-// while everything else goes on; the port set-up window's OK opens it again.
+// A pulled adapter: told once, after it has ended the search or query that
+// ran; requests skip only their write and TX line; the port set-up window's
+// OK opens it again.
 
 #include "detection_fixture.h"
 
@@ -29,55 +30,127 @@ class LineLossTest : public DetectionTest {
     EXPECT_EQ(lost, n);
   }
 
-  // "串口设置", then OK on the port set-up window.
-  void setUpPortAgain() {
-    form2().Menu2_1->trigger();
+  // The state a search or query leaves at its end.
+  void expectStopped(DetectionForm& f) {
+    EXPECT_EQ(f.cRun, 0);
+    EXPECT_TRUE(f.Command1->isEnabled());
+    EXPECT_FALSE(f.Command2->isEnabled());
+    EXPECT_TRUE(f.Command3->isEnabled());
+    EXPECT_TRUE(f.Text1->isEnabled() && f.Text2->isEnabled());
+    EXPECT_TRUE(f.Menu1->isEnabled() && f.Menu2->isEnabled() && f.Menu3->isEnabled());
+    EXPECT_FALSE(f.Menu4->isEnabled()) << "no module was found";
+    if (f.variant().threePhase)
+      EXPECT_TRUE(f.Option1->isEnabled() && f.Option2->isEnabled() && f.Option3->isEnabled());
+  }
+  // Counts the boxes shown by the checks that run as they come up.
+  int toldStopped = 0;
+
+  // "串口设置", then OK on the port set-up window for the model of `f`.
+  void setUpPortAgain(DetectionForm& f) {
+    f.Menu2_1->trigger();
     ASSERT_TRUE(program->form1().isVisible());
+    program->form1().Combo3->setText(f.variant().threePhase ? "T6534K" : "T6512K");
     program->form1().Command2->click();
   }
+  void setUpPortAgain() { setUpPortAgain(form2()); }
 };
 
-TEST_F(LineLossTest, ASearchGoesOnSendingAndLoggingNothingUntilThePortIsSetUpAgain) {
-  connect(Model::T6512K, 9, 9600);
-  form2().Text2->setText("12");
-  form2().Command1->click();
+class SearchLineLoss : public LineLossTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SearchLineLoss, EndsTheSearchBeforeItIsToldAndSendsNothingUntilThePortIsSetUpAgain) {
+  const bool three = GetParam();
+  connect(three ? Model::T6534K : Model::T6512K, 9, 9600);
+  DetectionForm& f = three ? form3() : form2();
+  if (three) chooseProtocol(1);
+  f.Text2->setText("12");
+  f.Command1->click();
   at(3500);
   ASSERT_EQ(takeWrites().size(), 3u);
-  ASSERT_EQ(txLines(form2()), 3);
+  ASSERT_EQ(txLines(f), 3);
+  const QString log = f.Text3->Text();
 
+  dialogs.onShown = [&](const ShownBox&) {
+    ++toldStopped;
+    expectStopped(f);
+  };
   pullAdapter();
   expectLostBoxes(1);
+  EXPECT_EQ(toldStopped, 1);
   EXPECT_TRUE(program->form1().MSComm1.LineLost());
   EXPECT_FALSE(program->form1().MSComm1.PortOpen());
   EXPECT_EQ(state().cPortOpen, 1) << "the port set-up window still thinks it open";
+  dialogs.onShown = nullptr;
 
-  at(9500);  // addresses 4 to 9: the module at 9 would have answered
+  at(13000);  // the module at 9 would have answered
   EXPECT_TRUE(takeWrites().empty());
-  EXPECT_EQ(txLines(form2()), 3);
-  EXPECT_EQ(form2().cRunCount, 10) << "the search steps on";
-  EXPECT_EQ(form2().cRun, 1);
-  EXPECT_EQ(form2().Text4->Text(), "");
-  at(13000);
-  EXPECT_EQ(form2().cRun, 0) << "and ends at the end of its range";
-  EXPECT_TRUE(form2().Command1->isEnabled());
-  expectLostBoxes(1);
+  EXPECT_EQ(f.cRunCount, 4) << "the search stopped where it was";
+  expectStopped(f);
+  EXPECT_EQ(f.Text1->Text(), "1");
+  EXPECT_EQ(f.Text2->Text(), "12");
+  EXPECT_EQ(f.Text3->Text(), log);
+  EXPECT_EQ(f.Text4->Text(), "");
 
   // Closing the gone port is no error; OK finds the adapter back.
   line->addPath("/dev/ttyS0");
-  setUpPortAgain();
+  setUpPortAgain(f);
   EXPECT_TRUE(program->form1().MSComm1.PortOpen());
   EXPECT_FALSE(program->form1().MSComm1.LineLost());
-  EXPECT_EQ(state().cWindow, 2);
-  form2().Text1->setText("9");
-  form2().Text2->setText("9");
-  form2().Command1->click();
+  EXPECT_EQ(state().cWindow, three ? 3 : 2);
+  f.Text1->setText("9");
+  f.Text2->setText("9");
+  f.Command1->click();
   at(15000);
   EXPECT_EQ(takeWrites().size(), 1u);
-  EXPECT_EQ(txLines(form2()), 1);
+  EXPECT_EQ(txLines(f), 1);
   at(15500);
-  EXPECT_EQ(form2().Text4->Text(), "6512 09  \r\n");
+  EXPECT_EQ(state().cModCount, 1);
+  EXPECT_EQ(state().ModAddr[0], 9);
   expectLostBoxes(1);
   EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SearchLineLoss, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Form3" : "Form2";
+                         });
+
+// Mid-scan, the loss ends the query as its last rate would: back on the
+// port's rate, and no scan left to go on when the window is next active.
+TEST_F(LineLossTest, EndsAQueryMidScanOnThePortsRate) {
+  connect(Model::T6534K, 3, 19200, "4800B");
+  chooseProtocol(2);
+  form3().Command3->click();
+  at(2600);
+  ASSERT_EQ(program->form1().MSComm1.Settings(), "2400,n,8,1");
+  ASSERT_EQ(state().cQuery, 1);
+
+  dialogs.onShown = [this](const ShownBox&) {
+    ++toldStopped;
+    EXPECT_EQ(program->form1().MSComm1.Settings(), "4800,n,8,1");
+    EXPECT_EQ(form3().StatusBar1->panel(2), "波特率：4800B");
+    EXPECT_EQ(state().cQuery, 0);
+    EXPECT_EQ(state().cQueryCount, 0);
+    EXPECT_FALSE(form3().Timer3.Enabled());
+    expectStopped(form3());
+  };
+  pullAdapter();
+  expectLostBoxes(1);
+  EXPECT_EQ(toldStopped, 1);
+  dialogs.onShown = nullptr;
+
+  // Set up again at once: a scan left running would go on from 4800 and
+  // find the module at 19200.
+  line->addPath("/dev/ttyS0");
+  setUpPortAgain(form3());
+  ASSERT_EQ(state().cWindow, 3);
+  takeWrites();
+  at(12000);
+  EXPECT_TRUE(takeWrites().empty());
+  EXPECT_EQ(program->form1().MSComm1.Settings(), "9600,n,8,1");
+  EXPECT_EQ(form3().StatusBar1->panel(2), "波特率：9600B");
+  EXPECT_EQ(state().cQuery, 0);
+  EXPECT_EQ(form3().Text4->Text(), "");
+  expectStopped(form3());
 }
 
 TEST_F(LineLossTest, AQueryScansEveryRateWithoutSendingAndUnlocks) {

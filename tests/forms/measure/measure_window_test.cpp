@@ -1,5 +1,5 @@
 // The measurement windows themselves: controls, activation, the acquisition
-// switch, closing, the log, the menus, the range and ratio boxes.
+// switch, closing, the log, the menus, the range and ratio boxes, a lost line.
 
 #include "measure_fixture.h"
 #include "toolkit/form_registry.h"
@@ -281,7 +281,7 @@ TEST_F(MeasureTest, RatioBoxesCorrectWhatIsTyped) {
   EXPECT_EQ(f.Text3->Text(), "250");
 }
 
-TEST_F(MeasureTest, LogButtonsAndALostLine) {
+TEST_F(MeasureTest, LogButtons) {
   MeasureForm& f = open(Model::T6512K, 1);
   startAndRun(f, 300);
   EXPECT_TRUE(f.Text2->Text().startsWith("TX: "));
@@ -293,24 +293,88 @@ TEST_F(MeasureTest, LogButtonsAndALostLine) {
   at(nextTick(300));
   EXPECT_EQ(takeWrites().size(), 2u);
   EXPECT_EQ(f.Text2->Text(), "");
-  f.Check1->setValue(true);
+}
 
-  // The adapter goes away: no write, no TX line, but the cycle and the
-  // time-out go on as if sent.
-  ASSERT_NE(Box(f, 9), "");
-  dialogs.answer(MsgResult::Ok);  // the port set-up window tells the loss
+struct LossCase {
+  const char* name;
+  Model model;
+  int option;  // the three-phase protocol
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ALostLine : public MeasureTest, public ::testing::WithParamInterface<LossCase> {
+ protected:
+  void expectStopped(MeasureForm& f) {
+    EXPECT_EQ(f.cStep, 0);
+    EXPECT_EQ(f.Command1->text(), "开始采集");
+    for (QWidget* w : {static_cast<QWidget*>(f.Text3), static_cast<QWidget*>(f.Text4),
+                       static_cast<QWidget*>(f.Text5), static_cast<QWidget*>(f.Text6),
+                       static_cast<QWidget*>(f.Combo1)})
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(f.Menu1_2->isEnabled() && f.Menu6->isEnabled());
+  }
+};
+
+// The loss stops acquisition before it is told, so that "返回" leads on to
+// "串口设置" as the message asks; the readings stay, as after a stop.
+TEST_P(ALostLine, StopsAcquisitionBeforeItIsToldAndKeepsTheReadings) {
+  const LossCase& c = GetParam();
+  MeasureForm& f = open(c.model, 1, c.option);
+  startAndRun(f, 300);
+  at(nextTick(300));
+  std::vector<std::pair<TextBox*, QString>> shown{{f.Text7, f.Text7->Text()}};
+  for (TextBox* b : f.Text1)
+    if (b) shown.emplace_back(b, b->Text());
+  for (const auto& [box, text] : shown) ASSERT_NE(text, "") << box->objectName().toStdString();
+  for (TextBox* b : {f.Text3, f.Text4, f.Text5, f.Text6}) shown.emplace_back(b, b->Text());
+
+  int told = 0;
+  dialogs.onShown = [&](const ShownBox& box) {
+    EXPECT_EQ(box.text, "串口已断开，请检查连接后重新设置串口！");
+    ++told;
+    expectStopped(f);
+  };
+  dialogs.answer(MsgResult::Ok);
   line->vanish();
-  ASSERT_EQ(dialogs.shown().size(), 1u);
-  EXPECT_EQ(dialogs.shown()[0].text, "串口已断开，请检查连接后重新设置串口！");
-  const std::uint8_t step = f.cStep;
+  EXPECT_EQ(told, 1);
+  dialogs.onShown = nullptr;
+  EXPECT_EQ(state().cWait, 0);
+
+  at(nextTick(2500));
+  expectStopped(f);
+  for (const auto& [box, text] : shown)
+    EXPECT_EQ(box->Text(), text) << box->objectName().toStdString();
+  EXPECT_EQ(f.Combo1->Text(), "1");
+
+  // Started again on the lost line: the cycle and its wait go on, but nothing
+  // is written or logged as sent.
+  takeWrites();
+  f.Command3->click();
+  f.Command1->click();
   at(nextTick(100));
   EXPECT_TRUE(takeWrites().empty());
-  EXPECT_FALSE(f.Text2->Text().contains("TX: "));
-  EXPECT_NE(f.cStep, step);
+  EXPECT_EQ(f.Text2->Text(), "");
   EXPECT_EQ(state().cWait, 1);
-  at(nextTick(-400));
-  EXPECT_EQ(state().cWait, 0);
+  f.Command1->click();
+
+  f.Menu1_2->trigger();  // 返回
+  DetectionForm& detection = c.model == Model::T6534K ? static_cast<DetectionForm&>(form3())
+                                                      : static_cast<DetectionForm&>(form2());
+  ASSERT_TRUE(detection.isVisible());
+  detection.Menu2_1->trigger();  // 串口设置
+  EXPECT_TRUE(program->form1().isVisible());
+  EXPECT_EQ(dialogs.shown().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ALostLine,
+                         ::testing::Values(LossCase{"Form4", Model::T6512K, 3},
+                                           LossCase{"Form5Hex", Model::T6534K, 2}),
+                         [](const ::testing::TestParamInfo<LossCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace km52t
