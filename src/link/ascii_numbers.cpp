@@ -24,15 +24,14 @@ double Hex8ToDbl(const RxBuffer& buf, std::uint8_t p) {
   return value;
 }
 
-float DecToSng(const RxBuffer& buf, std::uint8_t p) {
+double DecToSng(const RxBuffer& buf, std::uint8_t p) {
   const std::size_t i = p;
-  auto digit = [&](std::size_t k) {
-    return static_cast<double>(static_cast<int>(buf[i + k]) - 48);
-  };
-  const double value =
-      digit(1) + digit(3) / 10.0 + digit(4) / 100.0 + digit(5) / 1000.0 + digit(6) / 10000.0;
-  const float single = static_cast<float>(value);
-  return buf[i] == '+' ? single : -single;
+  auto digit = [&](std::size_t k) { return static_cast<int>(buf[i + k]) - 48; };
+  // In ten-thousandths first: one division gives the double nearest the field.
+  const int tenThousandths =
+      digit(1) * 10000 + digit(3) * 1000 + digit(4) * 100 + digit(5) * 10 + digit(6);
+  const double value = tenThousandths / 10000.0;
+  return buf[i] == '+' ? value : -value;
 }
 
 }  // namespace km52t

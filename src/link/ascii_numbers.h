@@ -16,7 +16,8 @@ float HexToSng(std::uint8_t c);
 // Eight hex digits at buf[p..p+7], most significant first, as an unsigned 32-bit value.
 double Hex8ToDbl(const RxBuffer& buf, std::uint8_t p);
 // A field such as "+1.2345" at buf[p..p+6]; any sign other than "+" is negative,
-// the point and the digits are not tested.
-float DecToSng(const RxBuffer& buf, std::uint8_t p);
+// the point and the digits are not tested. Kept in double, not single
+// precision, so that a scaled field shows its exact decimal.
+double DecToSng(const RxBuffer& buf, std::uint8_t p);
 
 }  // namespace km52t

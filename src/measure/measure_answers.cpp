@@ -24,36 +24,31 @@ double Fraction(int raw) {
 }
 
 Energies EnergyOf(const Scale& s, double fwd, double rev) {
-  const float f = s.energy(fwd);
-  const float r = s.energy(rev);
+  const double f = s.energy(fwd);
+  const double r = s.energy(rev);
   return {f, r, f - r};
 }
 
 // The phase voltages and currents in box order 0..5, then the apparent power
 // the module does not send.
 void AddPhases(Decoded& d, const Scale& s, const double volts[3], const double amps[3]) {
-  float v[3], a[3];
   for (int p = 0; p < 3; ++p) {
-    v[p] = s.volt(volts[p]);
-    a[p] = s.curr(amps[p]);
-  }
-  for (int p = 0; p < 3; ++p) {
-    d.readings.push_back({p, v[p]});
-    d.readings.push_back({3 + p, a[p]});
+    d.readings.push_back({p, s.volt(volts[p])});
+    d.readings.push_back({3 + p, s.curr(amps[p])});
   }
 }
 
-float Apparent(const Decoded& d) {
+double Apparent(const Decoded& d) {
   double sum = 0.0;
   for (int p = 0; p < 3; ++p) {
-    float v = 0.0f, a = 0.0f;
+    double v = 0.0, a = 0.0;
     for (const Reading& r : d.readings) {
       if (r.box == p) v = r.value;
       if (r.box == 3 + p) a = r.value;
     }
-    sum += static_cast<double>(v) * a;
+    sum += v * a;
   }
-  return static_cast<float>(sum);
+  return sum;
 }
 
 Decoded SingleMeasure(const RxBuffer& b, const Scale& s) {
@@ -64,8 +59,8 @@ Decoded SingleMeasure(const RxBuffer& b, const Scale& s) {
       {12, s.power(Fraction(OnesComplement(U16(b, 7))))},
       {13, s.power(Fraction(OnesComplement(U16(b, 9))))},
       {14, s.power(Fraction(OnesComplement(U16(b, 11))))},
-      {15, static_cast<float>(Fraction(OnesComplement(U16(b, 13))))},
-      {kFreqBox, static_cast<float>(U16(b, 15) / 100.0)},
+      {15, Fraction(OnesComplement(U16(b, 13)))},
+      {kFreqBox, U16(b, 15) / 100.0},
   };
   return d;
 }
@@ -79,7 +74,7 @@ Decoded Modbus3Measure(const RxBuffer& b, const Scale& s) {
   d.readings.push_back({12, s.totalPower(Fraction(OnesComplement(U16(b, 15))))});
   d.readings.push_back({13, s.totalPower(Fraction(OnesComplement(U16(b, 17))))});
   d.readings.push_back({14, Apparent(d)});
-  d.readings.push_back({15, static_cast<float>(Fraction(OnesComplement(U16(b, 21))))});
+  d.readings.push_back({15, Fraction(OnesComplement(U16(b, 21)))});
   for (int p = 0; p < 3; ++p)
     d.readings.push_back({6 + p, s.power(Fraction(OnesComplement(U16(b, 31 + 2 * p))))});
   return d;
@@ -97,10 +92,10 @@ Decoded ReadAllAnswer(const RxBuffer& b, const Scale& s) {
   d.readings.push_back({12, s.totalPower(Fraction(SignMagnitude(U16(b, 17))))});
   d.readings.push_back({13, s.totalPower(Fraction(SignMagnitude(U16(b, 19))))});
   d.readings.push_back({14, Apparent(d)});
-  d.readings.push_back({15, static_cast<float>(Fraction(SignMagnitude(U16(b, 21))))});
+  d.readings.push_back({15, Fraction(SignMagnitude(U16(b, 21)))});
   for (int p = 0; p < 3; ++p)
     d.readings.push_back({6 + p, s.power(Fraction(SignMagnitude(U16(b, 23 + 2 * p))))});
-  d.readings.push_back({kFreqBox, static_cast<float>(SignMagnitude(U16(b, 29)) / 100.0)});
+  d.readings.push_back({kFreqBox, SignMagnitude(U16(b, 29)) / 100.0});
   d.energy = EnergyOf(s, U32(b, 35), U32(b, 39));
   return d;
 }
@@ -123,7 +118,7 @@ Decoded AsciiMeasure(const RxBuffer& b, const Scale& s) {
   AddPhases(d, s, volts, amps);
   d.readings.push_back({12, s.totalPower(AsciiAt(b, 6))});
   d.readings.push_back({13, s.totalPower(AsciiAt(b, 7))});
-  d.readings.push_back({15, static_cast<float>(AsciiAt(b, 8))});
+  d.readings.push_back({15, AsciiAt(b, 8)});
   d.readings.push_back({14, Apparent(d)});
   return d;
 }

@@ -20,12 +20,12 @@ inline constexpr int kFreqBox = 16;
 
 struct Reading {
   int box;
-  float value;
+  double value;
   friend bool operator==(const Reading&, const Reading&) = default;
 };
 
 struct Energies {
-  float fwd, rev, total;  // kWh
+  double fwd, rev, total;  // kWh
 };
 
 // The module's ranges and ratios as the four boxes take them.

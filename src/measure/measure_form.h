@@ -89,9 +89,9 @@ class MeasureForm : public Form, public PortAndModelMenus {
   std::uint8_t cBadKey6 = 0;
   // The single-phase window's own energies (the three-phase window shares
   // the program's).
-  float EnergyFwd1 = 0.0f;
-  float EnergyRev1 = 0.0f;
-  float EnergyTotal1 = 0.0f;
+  double EnergyFwd1 = 0.0;
+  double EnergyRev1 = 0.0;
+  double EnergyTotal1 = 0.0;
 
   // Controls, by their names.
   QLabel* Label1;

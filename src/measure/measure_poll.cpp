@@ -59,14 +59,16 @@ void MeasureForm::sendRequest(const Bytes& request, measure::TxShape shape) {
 
 void MeasureForm::answerTick() {
   if (state_.cRxReady != 1 || state_.cWindow != variant_.windowNumber) return;
-  // Any frame taken here ends the wait, whatever its checks find.
-  state_.cWait = 0;
   if (Text2->length() > kLogLimit) Text2->setText(QString());
   if (const measure::Cycle* c = cycle())
     if (const measure::PollStep* step = measure::AnsweredStep(*c, cStep))
       if (auto decoded =
-              measure::DecodeAnswer(step->request, state_.RxBuf, state_.RxFrameLen, scale()))
+              measure::DecodeAnswer(step->request, state_.RxBuf, state_.RxFrameLen, scale())) {
+        // Only a good answer ends the wait: a module that keeps sending bad
+        // frames is blanked by the time-out as a silent one is.
+        state_.cWait = 0;
         show(*decoded);
+      }
   state_.cRxReady = 0;
 }
 
@@ -81,9 +83,9 @@ void MeasureForm::show(const measure::Decoded& d) {
     }
   }
   if (d.energy) {
-    float& fwd = variant_.threePhase ? state_.EnergyFwd : EnergyFwd1;
-    float& rev = variant_.threePhase ? state_.EnergyRev : EnergyRev1;
-    float& total = variant_.threePhase ? state_.EnergyTotal : EnergyTotal1;
+    double& fwd = variant_.threePhase ? state_.EnergyFwd : EnergyFwd1;
+    double& rev = variant_.threePhase ? state_.EnergyRev : EnergyRev1;
+    double& total = variant_.threePhase ? state_.EnergyTotal : EnergyTotal1;
     fwd = d.energy->fwd;
     rev = d.energy->rev;
     total = d.energy->total;

@@ -14,15 +14,15 @@ struct Scale {
   double IK = 1.0;    // current ratio
 
   double K() const { return VR * VK * IR * IK; }
-  // Computed in double, kept in single precision.
-  float volt(double f) const { return static_cast<float>(f * VR * VK); }
-  float curr(double f) const { return static_cast<float>(f * IR * IK); }
-  float power(double f) const { return static_cast<float>(f * K()); }
+  // Kept in double: single precision would show a wrong last decimal.
+  double volt(double f) const { return f * VR * VK; }
+  double curr(double f) const { return f * IR * IK; }
+  double power(double f) const { return f * K(); }
   // The three-phase totals carry a factor 3 of their own.
-  float totalPower(double f) const { return static_cast<float>(f * 3 * K()); }
+  double totalPower(double f) const { return f * 3 * K(); }
   // count x K / 3600 / 1000 / 3 kWh. The count is a double: the ASCII
   // answers carry it as hex digits that a damaged frame may spoil.
-  float energy(double count) const { return static_cast<float>(count * K() / 10800000.0); }
+  double energy(double count) const { return count * K() / 10800000.0; }
 };
 
 // Raw 16-bit fields to their signed values.

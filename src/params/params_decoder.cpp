@@ -167,10 +167,10 @@ void ParamsForm::energyAnswer(std::size_t len) {
   // No scale without a number in each box: show no energy rather than a wrong one.
   if (!vr || !vk || !ir || !ik) return showNone();
   const double k = *vr * *vk * *ir * *ik;
-  const auto fwd = static_cast<float>(params::EnergyKWh(counts->forward, k));
-  const auto rev = static_cast<float>(params::EnergyKWh(counts->reverse, k));
-  const float total = fwd - rev;
-  // Ratios typed without a limit can take the energy past what a float holds.
+  const double fwd = params::EnergyKWh(counts->forward, k);
+  const double rev = params::EnergyKWh(counts->reverse, k);
+  const double total = fwd - rev;
+  // Ratios typed without a limit can take the energy past what a double holds.
   if (!std::isfinite(fwd) || !std::isfinite(rev) || !std::isfinite(total)) return showNone();
   state_.EnergyFwd = fwd;
   Text7->setText(QString::fromStdString(FormatReading(state_.EnergyFwd)));

@@ -8,14 +8,46 @@ namespace km52t {
 
 namespace {
 
-// Rounds the shortest decimal form of v to at most maxDecimals, half away from
-// zero, and keeps at least one decimal.
-std::string FormatDecimals(float v, std::size_t maxDecimals) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-  if (!std::isfinite(v)) return std::string(text);
+// v in fixed notation from its 15 significant digits, without trailing zeros
+// ("0.3" for 0.1 + 0.2, "125" and 38 zeros for 1.25e40). Fifteen digits drop
+// the binary noise of the scaling, so that 3 / 10000 x 2.5 is the exact half
+// 0.00075 it stands for. v must be finite.
+std::string Fixed15(double v) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));  // "-d.ddde+XX"
+  const bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t e = text.find('e');
+  std::string digits(1, text.front());
+  digits.append(text.substr(2, e - 2));
+  if (digits.find_first_not_of('0') == std::string::npos) return "0";  // also for -0
+  int exponent = 0;
+  std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);  // after "e+"
+  if (text[e + 1] == '-') exponent = -exponent;
 
+  // Digits before the point: exponent + 1.
+  const long before = exponent + 1L;
+  std::string whole, frac;
+  if (before <= 0) {
+    whole = "0";
+    frac = std::string(static_cast<std::size_t>(-before), '0') + digits;
+  } else if (before >= static_cast<long>(digits.size())) {
+    whole = digits + std::string(static_cast<std::size_t>(before) - digits.size(), '0');
+  } else {
+    whole = digits.substr(0, static_cast<std::size_t>(before));
+    frac = digits.substr(static_cast<std::size_t>(before));
+  }
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  return (negative ? "-" : "") + whole + (frac.empty() ? "" : "." + frac);
+}
+
+// Rounds the 15-digit decimal form of v to at most maxDecimals, half away from
+// zero, and keeps at least one decimal.
+std::string FormatDecimals(double v, std::size_t maxDecimals) {
+  if (!std::isfinite(v)) return FormatPlain(v);
+  const std::string plain = Fixed15(v);
+  std::string_view text(plain);
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
   const std::size_t point = text.find('.');
@@ -48,28 +80,18 @@ std::string FormatDecimals(float v, std::size_t maxDecimals) {
 
 }  // namespace
 
-std::string FormatReading(float v) {
+std::string FormatReading(double v) {
   return FormatDecimals(v, 4);
 }
 
-std::string FormatFrequency(float v) {
+std::string FormatFrequency(double v) {
   return FormatDecimals(v, 2);
 }
 
 std::string FormatPlain(double v) {
-  char buf[400];
-  if (!std::isfinite(v)) {
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-  }
-  // Fifteen significant digits, so that binary noise such as
-  // 0.30000000000000004 shows as 0.3.
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  double rounded = 0.0;
-  // Near the largest double the rounded text is out of range: keep v.
-  if (std::from_chars(buf, res.ptr, rounded).ec != std::errc()) rounded = v;
-  if (rounded == 0.0) return "0";  // also for -0
-  res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
+  if (std::isfinite(v)) return Fixed15(v);
+  char buf[16];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
 }
 

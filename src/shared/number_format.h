@@ -6,12 +6,13 @@
 namespace km52t {
 
 // "0.0###": at least one digit on each side of the point, at most four
-// decimals, rounded half away from zero on the value's shortest decimal form
-// (0 -> "0.0", 1.25 -> "1.25", 1.23456 -> "1.2346", -0.5 -> "-0.5").
+// decimals, rounded half away from zero on the value's decimal form to 15
+// significant digits (0 -> "0.0", 1.25 -> "1.25", 1.23456 -> "1.2346",
+// -0.5 -> "-0.5", 0.00075 -> "0.0008").
 // A value that rounds to zero shows as "0.0", without a sign.
-std::string FormatReading(float v);
+std::string FormatReading(double v);
 // "0.0#": the same with at most two decimals (50 -> "50.0", 49.99 -> "49.99").
-std::string FormatFrequency(float v);
+std::string FormatFrequency(double v);
 // The plain decimal text of a box value: "5", "1.5", "250"; no trailing zeros,
 // at most 15 significant digits (0.1 + 0.2 -> "0.3").
 std::string FormatPlain(double v);

@@ -35,9 +35,9 @@ struct ProgramState {
   std::uint8_t cWait = 0;
 
   // Last decoded energies, kWh.
-  float EnergyFwd = 0.0f;
-  float EnergyRev = 0.0f;
-  float EnergyTotal = 0.0f;
+  double EnergyFwd = 0.0;
+  double EnergyRev = 0.0;
+  double EnergyTotal = 0.0;
 
   // The line a sender or the frame end builds before appending it.
   std::string LogLine;

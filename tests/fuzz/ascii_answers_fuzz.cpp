@@ -44,10 +44,9 @@ void Decode(const Received& r, std::uint8_t p, std::size_t anywhere) {
   FUZZ_EXPECT(Hex8ToDbl(b, p) == count);
 
   // Sign, digit, point, four digits; the point and the digits are not tested.
-  const auto d = [&](int k) { return static_cast<double>(b[p + k] - 48); };
-  const auto single =
-      static_cast<float>(d(1) + d(3) / 10.0 + d(4) / 100.0 + d(5) / 1000.0 + d(6) / 10000.0);
-  FUZZ_EXPECT(DecToSng(b, p) == (b[p] == '+' ? single : -single));
+  const auto d = [&](int k) { return b[p + k] - 48; };
+  const double value = (d(1) * 10000 + d(3) * 1000 + d(4) * 100 + d(5) * 10 + d(6)) / 10000.0;
+  FUZZ_EXPECT(DecToSng(b, p) == (b[p] == '+' ? value : -value));
 
   const auto digit = [](std::uint8_t c) { return c < '0' ? 0 : DigitValue(c); };
   FUZZ_EXPECT(HexToByte(b[p]) == static_cast<std::uint8_t>(digit(b[p])));

@@ -51,7 +51,7 @@ void Fix(RxBuffer& b, Request request) {
 }
 
 // Bit for bit, so that two equal NaNs count as equal.
-bool Same(float a, float b) {
+bool Same(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 

@@ -26,7 +26,7 @@ T Take(Input& in) {
   return v;
 }
 
-void Readings(float v) {
+void Readings(double v) {
   if (!std::isfinite(v)) return;
   for (int maxDecimals : {4, 2}) {
     const std::string s = maxDecimals == 4 ? FormatReading(v) : FormatFrequency(v);
@@ -98,7 +98,9 @@ void Calibration(long long channel, long long value) {
 
 void Run(Input& in) {
   Readings(Take<float>(in));
-  Plain(Take<double>(in));
+  const auto plain = Take<double>(in);
+  Readings(plain);
+  Plain(plain);
   const auto channel = Take<long long>(in);
   const auto value = Take<long long>(in);
   Calibration(channel, value);

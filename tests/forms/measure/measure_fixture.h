@@ -26,7 +26,7 @@ inline QString Box(const MeasureForm& f, int i) {
 // A reading as the window must show it: the raw field's fraction times the
 // scale the window's boxes give.
 inline QString Shown(double fraction, double scale) {
-  return QString::fromStdString(FormatReading(static_cast<float>(fraction * scale)));
+  return QString::fromStdString(FormatReading(fraction * scale));
 }
 
 // The fraction a module sends for a value of a full scale.

@@ -53,14 +53,14 @@ TEST_P(SinglePhaseReadings, ShowTheModuleFieldsThroughTheTypedRatios) {
   ASSERT_EQ(frames.size(), 1u);
   RxBuffer sentFrame{};
   std::copy(frames[0].begin(), frames[0].end(), sentFrame.begin());
-  const float fwd = static_cast<float>(modbus::U32(sentFrame, 3) * k / 10800000);
-  const float rev = static_cast<float>(modbus::U32(sentFrame, 7) * k / 10800000);
+  const double fwd = modbus::U32(sentFrame, 3) * k / 10800000;
+  const double rev = modbus::U32(sentFrame, 7) * k / 10800000;
   EXPECT_NEAR(modbus::U32(sentFrame, 3), 10800000, 10);
   EXPECT_EQ(Box(f, 9).toStdString(), FormatReading(fwd));
   EXPECT_EQ(Box(f, 10).toStdString(), FormatReading(rev));
   EXPECT_EQ(Box(f, 11).toStdString(), FormatReading(fwd - rev));
-  EXPECT_FLOAT_EQ(f.EnergyTotal1, fwd - rev);
-  EXPECT_EQ(state().EnergyFwd, 0.0f) << "the single-phase window keeps its own energies";
+  EXPECT_DOUBLE_EQ(f.EnergyTotal1, fwd - rev);
+  EXPECT_EQ(state().EnergyFwd, 0.0) << "the single-phase window keeps its own energies";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, SinglePhaseReadings,
@@ -110,21 +110,6 @@ TEST_F(MeasureTest, SilenceBlanksEachGroupHalfASecondAfterItsRequest) {
   EXPECT_NE(Box(f, 9), "");
 }
 
-TEST_F(MeasureTest, ABrokenAnswerChangesNothingAndBlanksNothing) {
-  MeasureForm& f = open(Model::T6512K, 1);
-  startAndRun(f, 300);
-  const QString volts = Box(f, 0);
-  at(nextTick(300));
-  module->live().single.volts = 100.0;
-  module->setFault(Fault::CorruptByte, 1);
-  at(nextTick(900));
-  EXPECT_EQ(Box(f, 0), volts) << "the corrupt answer was dropped, and ended the wait";
-  EXPECT_EQ(state().cWait, 0);
-  at(nextTick(300));
-  at(nextTick(300));
-  EXPECT_EQ(Box(f, 0), "100.0");
-}
-
 TEST_F(MeasureTest, AShortFrameDoesNotShowTheBytesOfAnEarlierOne) {
   MeasureForm& f = open(Model::T6512K, 1);
   module->setFault(Fault::NoAnswer);
@@ -168,17 +153,20 @@ TEST_F(MeasureTest, LateAnswers) {
   EXPECT_EQ(Box(f, 0), "220.0");
 
   // A ReadEnergy answer that comes after the next request went out arrives
-  // under step 2 and changes nothing.
+  // under step 2 and changes nothing: nor does it end that request's wait.
   module->setEnergyCounts(21600, 0);
   module->setFault(Fault::LateAnswer, 1);
   module->faultSettings().lateUs = 1100000;
   const std::int64_t energySent = nextTick();
   at(energySent + 600);
   EXPECT_EQ(Box(f, 9), "");
+  module->setFault(Fault::NoAnswer, 1);  // the next ReadMeasure
   at(energySent + 1400);
   EXPECT_EQ(f.cStep, 2);
   EXPECT_EQ(Box(f, 9), "") << "the late energy answer was not taken as a measurement";
   EXPECT_EQ(Box(f, 0), "220.0");
+  at(energySent + 1500);
+  EXPECT_EQ(Box(f, 0), "") << "the unanswered ReadMeasure is blanked all the same";
 }
 
 TEST_F(MeasureTest, TheLogIsEmptiedPastTwoHundredThousandCharacters) {

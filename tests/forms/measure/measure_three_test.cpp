@@ -20,25 +20,24 @@ std::array<QString, 17> Expected(const sim::Module& m, double vr, double ir, dou
   const double vs = m.voltScale(), is = m.currScale(), km = m.scaleK();
   const double wv = vr * vk, wi = ir * ik, wk = wv * wi;
   std::array<QString, 17> e;
-  std::array<float, 3> v{}, a{};
+  std::array<double, 3> v{}, a{};
   for (int p = 0; p < 3; ++p) {
-    v[p] = static_cast<float>(Sent(t.volts[p], vs) * wv);
-    a[p] = static_cast<float>(Sent(t.amps[p], is) * wi);
+    v[p] = Sent(t.volts[p], vs) * wv;
+    a[p] = Sent(t.amps[p], is) * wi;
     e[p] = QString::fromStdString(FormatReading(v[p]));
     e[3 + p] = QString::fromStdString(FormatReading(a[p]));
     e[6 + p] = Shown(Sent(t.watts[p], km), wk);
   }
   e[12] = Shown(Sent(t.totalWatts, 3 * km), 3 * wk);
   e[13] = Shown(Sent(t.totalVars, 3 * km), 3 * wk);
-  e[14] = QString::fromStdString(FormatReading(
-      static_cast<float>(double{v[0]} * a[0] + double{v[1]} * a[1] + double{v[2]} * a[2])));
+  e[14] = QString::fromStdString(FormatReading(v[0] * a[0] + v[1] * a[1] + v[2] * a[2]));
   e[15] = Shown(Sent(t.powerFactor, 1), 1);
-  const float fwd = static_cast<float>(fwdCount * wk / 10800000);
-  const float rev = static_cast<float>(revCount * wk / 10800000);
+  const double fwd = fwdCount * wk / 10800000;
+  const double rev = revCount * wk / 10800000;
   e[9] = QString::fromStdString(FormatReading(fwd));
   e[10] = QString::fromStdString(FormatReading(rev));
   e[11] = QString::fromStdString(FormatReading(fwd - rev));
-  e[16] = frequency ? QString::fromStdString(FormatReading(static_cast<float>(t.hertz))) : "";
+  e[16] = frequency ? QString::fromStdString(FormatReading(t.hertz)) : "";
   return e;
 }
 
@@ -89,7 +88,7 @@ TEST_P(ThreePhaseReadings, ShowTheModuleFieldsThroughTheRatios) {
               Expected(*module, 250, 5, std::atof(c.vk), std::atof(c.ik), c.option == 2, fwd, rev));
   EXPECT_EQ(Box(f, 9).toStdString(), FormatReading(state().EnergyFwd))
       << "shared with the parameter windows";
-  EXPECT_FLOAT_EQ(state().EnergyTotal, state().EnergyFwd - state().EnergyRev);
+  EXPECT_DOUBLE_EQ(state().EnergyTotal, state().EnergyFwd - state().EnergyRev);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ThreePhaseReadings,

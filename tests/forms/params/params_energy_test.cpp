@@ -15,7 +15,7 @@ TEST_F(ParamsTest, EnergyIsScaledByTheBoxesOfTheWindow) {
   EXPECT_EQ(f.Text7->Text(), "1.25");
   EXPECT_EQ(f.Text8->Text(), "0.0");
   EXPECT_EQ(f.Text9->Text(), "1.25");
-  EXPECT_FLOAT_EQ(state().EnergyFwd, 1.25f);
+  EXPECT_DOUBLE_EQ(state().EnergyFwd, 1.25);
 
   // The ratios that a read fills in scale the next energy answer.
   unlock();
@@ -75,7 +75,28 @@ TEST_F(ParamsTest, Form8EnergyInTheOtherProtocolsUsesTheTypedRatios) {
     EXPECT_EQ(f.Text7->Text(), "2.5") << option;
     // A count with its highest bit set is unsigned: 2^31 x 2500 / 10800000.
     EXPECT_NEAR(state().EnergyRev, 497102.7, 0.1) << option;
-    EXPECT_TRUE(f.Text8->Text().startsWith("497102.")) << f.Text8->Text().toStdString();
+    EXPECT_EQ(f.Text8->Text(), "497102.6963");
+    f.Menu1_2->trigger();
+    unlock();
+  }
+}
+
+// Counts with more digits than a float holds show to their last decimal.
+TEST_F(ParamsTest, EnergyIsExactToItsLastDecimalInEveryWindowAndProtocol) {
+  const struct {
+    Model model;
+    int option;
+  } cases[] = {{Model::T6512K, 3}, {Model::T6534K, 3}, {Model::T6534K, 2}, {Model::T6534K, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.model == Model::T6512K ? "T6512K" : "T6534K, protocol ") +
+                 std::to_string(c.option));
+    ParamsForm& f = open(c.model, 5, c.option);
+    module->setEnergyCounts(4294967295u, 12345678u);
+    f.Command1->click();
+    settle();
+    EXPECT_EQ(f.Text7->Text(), "497102.6962");
+    EXPECT_EQ(f.Text8->Text(), "1428.8979");
+    EXPECT_EQ(f.Text9->Text(), "495673.7983");
     f.Menu1_2->trigger();
     unlock();
   }
@@ -229,19 +250,23 @@ TEST_F(ParamsTest, AnEmptyRatioBoxShowsNoEnergy) {
 }
 
 // The ratio boxes of the three-phase window take any number of digits in
-// ASCII and hexadecimal, so the energy can pass what a float holds: no box
-// may show "inf" or "nan".
-TEST_F(ParamsTest, EnergyBeyondAFloatShowsNothing) {
+// ASCII and hexadecimal. An energy a double holds shows in full; one past it,
+// or 0 x an infinite K, shows nothing rather than "inf" or "nan".
+TEST_F(ParamsTest, EnergyShowsInFullUntilItPassesADouble) {
   const QString big = "1" + QString(20, '0');    // K = 1.25e43
   const QString huge = "1" + QString(200, '0');  // K beyond a double
+  const QString e40 = "125" + QString(38, '0') + ".0";
   const struct {
     const char* name;
     QString ratio;
     std::uint32_t fwd, rev;
+    QString forward, reverse, total;
   } cases[] = {
-      {"forward", big, 10800, 0},
-      {"reverse and total", big, 0, 10800},
-      {"zero times infinity", huge, 0, 0},
+      {"forward past a float", big, 10800, 0, e40, "0.0", e40},
+      {"reverse past a float", big, 0, 10800, "0.0", e40, "-" + e40},
+      {"forward past a double", huge, 10800, 0, "", "", ""},
+      {"reverse past a double", huge, 0, 10800, "", "", ""},
+      {"zero times infinity", huge, 0, 0, "", "", ""},
   };
   for (int option : {1, 2}) {
     for (const auto& c : cases) {
@@ -255,8 +280,9 @@ TEST_F(ParamsTest, EnergyBeyondAFloatShowsNothing) {
       }
       f.Command1->click();
       settle();
-      for (TextBox* b : {f.Text7, f.Text8, f.Text9})
-        EXPECT_EQ(b->Text(), "") << b->objectName().toStdString();
+      EXPECT_EQ(f.Text7->Text(), c.forward);
+      EXPECT_EQ(f.Text8->Text(), c.reverse);
+      EXPECT_EQ(f.Text9->Text(), c.total);
       f.Menu1_2->trigger();
       unlock();
     }

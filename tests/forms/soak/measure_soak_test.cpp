@@ -128,7 +128,7 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
       ADD_FAILURE() << "a whole answer is not decoded";
       return e;
     }
-    auto text = [](float v) { return QString::fromStdString(FormatReading(v)); };
+    auto text = [](double v) { return QString::fromStdString(FormatReading(v)); };
     for (const measure::Reading& x : d->readings)
       e[x.box] = x.box == measure::kFreqBox && f_->variant().twoDecimalFrequency
                      ? QString::fromStdString(FormatFrequency(x.value))
@@ -229,17 +229,18 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
                             kind == Fault::NoiseBurst || kind == Fault::ExceptionAnswer;
       if (rejected && GuardOf(step->request) == Guard::Shape) ++t.shapeFaulted;
 
-      // Past the time-out: only an answer that did not come empties boxes.
+      // Past the time-out: an answer that did not come, or came and failed
+      // its check, has emptied its boxes.
       at(tick + 510);
       const auto clean = cleanAnswer(step->request, sent[0]);
       auto takeClean = [&] {
         for (int b = 0; b < kBoxes; ++b)
           if (clean[b]) expected[b] = *clean[b];
       };
-      if (silent) {
+      if (silent || rejected) {
         for (int b : boxesOf(step->blanks)) expected[b] = QString();
         if (step->blanks != 0) ++t.blanks;
-      } else if (!rejected) {
+      } else {
         takeClean();
       }
       compare(expected, clean, t, s, "after the time-out", kind, step->request);
@@ -339,8 +340,8 @@ class MeasureSoak : public MeasureTest, public ::testing::WithParamInterface<Soa
     ++t.energyReads;
     const auto value = [](const TextBox* b) { return measure::BoxValue(b->Text().toStdString()); };
     const double k = value(p.Text3) * value(p.Text4) * value(p.Text5) * value(p.Text6);
-    const auto fwd = static_cast<float>(params::EnergyKWh(module->forwardCount(), k));
-    const auto rev = static_cast<float>(params::EnergyKWh(module->reverseCount(), k));
+    const double fwd = params::EnergyKWh(module->forwardCount(), k);
+    const double rev = params::EnergyKWh(module->reverseCount(), k);
     const std::vector<QString> energySent = {QString::fromStdString(FormatReading(fwd)),
                                              QString::fromStdString(FormatReading(rev)),
                                              QString::fromStdString(FormatReading(fwd - rev))};

@@ -82,28 +82,29 @@ TEST(Hex8ToDbl, OnlyItsEightDigitsCount) {
 }
 
 TEST(DecToSng, SignDigitPointAndFourDecimals) {
+  // Each field decodes to the double nearest its decimal, as a literal reads:
+  // single precision would miss 0.5016 and 0.2512.
   const struct {
     const char* field;
-    float value;
+    double value;
   } cases[] = {
-      {"+1.2345", 1.2345f},  {"-0.0500", -0.05f},
-      {" 0.0500", -0.05f},   // any sign but "+" is negative
-      {"+1x2345", 1.2345f},  // the point is not looked at
-      {"+9.9999", 9.9999f},  {"+0.0000", 0.0f},
-      {"-9.9999", -9.9999f},
+      {"+1.2345", 1.2345}, {"-0.0500", -0.05},  {" 0.0500", -0.05},  // any sign but "+" is negative
+      {"+1x2345", 1.2345},                                           // the point is not looked at
+      {"+9.9999", 9.9999}, {"+0.0000", 0.0},    {"-9.9999", -9.9999},
+      {"+0.5016", 0.5016}, {"+0.2512", 0.2512}, {"-0.0003", -0.0003},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
-    EXPECT_FLOAT_EQ(DecToSng(Field(c.field), 0), c.value);
-    EXPECT_FLOAT_EQ(DecToSng(Field(c.field, 57), 57), c.value);
+    EXPECT_EQ(DecToSng(Field(c.field), 0), c.value);
+    EXPECT_EQ(DecToSng(Field(c.field, 57), 57), c.value);
   }
 }
 
 TEST(DecToSng, FieldsFollowEachOtherWithoutSeparators) {
   const RxBuffer b = Field("!+1.0000-0.2500+0.0001");
-  EXPECT_FLOAT_EQ(DecToSng(b, 1), 1.0f);
-  EXPECT_FLOAT_EQ(DecToSng(b, 8), -0.25f);
-  EXPECT_FLOAT_EQ(DecToSng(b, 15), 0.0001f);
+  EXPECT_EQ(DecToSng(b, 1), 1.0);
+  EXPECT_EQ(DecToSng(b, 8), -0.25);
+  EXPECT_EQ(DecToSng(b, 15), 0.0001);
 }
 
 }  // namespace

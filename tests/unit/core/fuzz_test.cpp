@@ -90,14 +90,14 @@ void DecodeEverything(const RxBuffer& b, std::mt19937& rng) {
       EXPECT_EQ(count, static_cast<double>(std::strtoul(text.c_str(), nullptr, 16))) << text;
     }
 
-    const float dec = DecToSng(b, p);
-    EXPECT_LE(std::fabs(dec), 207 * 1.1111f + 0.01f);
+    const double dec = DecToSng(b, p);
+    EXPECT_LE(std::fabs(dec), 207 * 1.1111 + 0.01);
     const bool field = (b[p] == '+' || b[p] == '-') && std::isdigit(b[p + 1]) &&
                        std::isdigit(b[p + 3]) && std::isdigit(b[p + 4]) && std::isdigit(b[p + 5]) &&
                        std::isdigit(b[p + 6]);
     if (field && b[p + 2] == '.') {
       const std::string text(b.begin() + p, b.begin() + p + 7);
-      EXPECT_FLOAT_EQ(dec, static_cast<float>(std::strtod(text.c_str(), nullptr))) << text;
+      EXPECT_EQ(dec, std::strtod(text.c_str(), nullptr)) << text;
     }
 
     const std::size_t at = rng() % (kRxBufSize + 8);
@@ -223,7 +223,7 @@ TEST(Fuzz, BuffersOfOneByte) {
   EXPECT_EQ(hexp::CheckReadAllMeasure(ff), Check::BadSum);
   EXPECT_EQ(ascii::CheckReadEnergy(ff), Check::BadSum);
   EXPECT_EQ(Hex8ToDbl(ff, 255), 200 * 286331153.0);
-  EXPECT_FLOAT_EQ(DecToSng(ff, 255), -229.9977f);
+  EXPECT_EQ(DecToSng(ff, 255), -229.9977);
   EXPECT_EQ(ascii::AddressAt(ff, 1), 72);                // (16 x 200 + 200) mod 256
   EXPECT_EQ(ascii::AddressAt(ff, kRxBufSize - 1), 128);  // the digit past the end reads as 0
   EXPECT_EQ(modbus::U32(ff, 0), 0xFFFFFFFFu);

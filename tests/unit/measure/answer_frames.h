@@ -48,7 +48,7 @@ inline Bytes ReadAllAnswer(const std::vector<std::uint16_t>& words) {
   return b;
 }
 
-inline std::string Shown(float v) {
+inline std::string Shown(double v) {
   return FormatReading(v);
 }
 

@@ -130,7 +130,7 @@ TEST(ThreePhaseAnswers, ModbusScaleAndEnergy) {
   d = Decode(Request::Energy3, ModbusAnswer({0x00A4, 0xCB80, 0x0000, 0x8000}));
   ASSERT_TRUE(d && d->energy);
   EXPECT_EQ(FormatReading(d->energy->fwd), "1250.0");
-  EXPECT_FLOAT_EQ(d->energy->rev, 32768 * 1250 / 10800000.0f);
+  EXPECT_DOUBLE_EQ(d->energy->rev, 32768 * 1250 / 10800000.0);
 }
 
 std::vector<std::uint16_t> ReadAllWords() {
@@ -211,6 +211,64 @@ TEST(ThreePhaseAnswers, AsciiPhasePowerAndEnergy) {
   EXPECT_FALSE(Decode(Request::AsciiEnergy, Chars(">00A4CB80000054608f\r")))
       << "lower-case sum digits";
   EXPECT_FALSE(Decode(Request::AsciiEnergy, Chars(">00A4CB80000054618F\r")));
+}
+
+// Each reading and energy is the exact decimal of field x scale, rounded half
+// away from zero: single precision misses the last decimal of these, and a
+// plain double rounds the exact halves (0.00075) down.
+TEST(Precision, ReadingsAreExactToTheirLastDecimal) {
+  Scale wide;  // K = 2.5e9
+  wide.VK = 1000;
+  wide.IK = 2000;
+  Scale range25;  // the three-phase current range of 2.5 A
+  range25.IR = 2.5;
+  std::vector<std::uint16_t> current3(17, 0);
+  current3[3] = 3;
+  std::vector<std::uint16_t> readAll = ReadAllWords();
+  readAll[1] = 3;  // phase A current
+  readAll[15] = 0xFFFF;
+  readAll[16] = 0xFFFF;
+  const std::string phases = "+0.8801+0.3001+0.8801+0.3001+0.8801+0.3001";
+  const struct {
+    const char* name;
+    Request request;
+    Bytes answer;
+    Scale scale;
+    int box;  // 9 is the forward energy
+    const char* text;
+  } cases[] = {
+      {"ASCII phase power", Request::AsciiPhasePower, Chars(">+0.5016+0.0000+0.0000\r"), kDefault,
+       6, "627.0"},
+      {"ASCII total power", Request::AsciiMeasure, Chars(">" + phases + "+0.2512 0.0000+0.9500\r"),
+       kDefault, 12, "942.0"},
+      {"ASCII apparent power", Request::AsciiMeasure,
+       Chars(">" + phases + "+0.0000+0.0000+0.9500\r"), wide, 14, "1980885075.0"},
+      {"ASCII current half", Request::AsciiMeasure,
+       Chars(">+0.8800+0.0003+0.8800+0.0003+0.8800+0.0003+0.0000+0.0000+0.9500\r"), range25, 3,
+       "0.0008"},
+      {"ASCII energy", Request::AsciiEnergy, Chars(">FFFFFFFF00BC614E33\r"), kDefault, 9,
+       "497102.6962"},
+      {"MODBUS single-phase power", Request::Measure1,
+       ModbusAnswer(Single(8800, 0, 12345, 0, 0, 0, 0)), wide, 12, "3086250000.0"},
+      {"MODBUS single-phase energy", Request::Energy1,
+       ModbusAnswer({0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0}), kDefault, 9, "497102.6962"},
+      {"MODBUS current half", Request::Measure3, ModbusAnswer(current3), range25, 3, "0.0008"},
+      {"MODBUS three-phase energy", Request::Energy3, ModbusAnswer({0xFFFF, 0xFFFF, 0, 0}),
+       kDefault, 9, "497102.6962"},
+      {"hexadecimal current half", Request::ReadAll, ReadAllAnswer(readAll), range25, 3, "0.0008"},
+      {"hexadecimal energy", Request::ReadAll, ReadAllAnswer(readAll), kDefault, 9, "497102.6962"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto d = Decode(c.request, c.answer, c.scale);
+    ASSERT_TRUE(d);
+    if (c.box == 9) {
+      ASSERT_TRUE(d->energy);
+      EXPECT_EQ(FormatReading(d->energy->fwd), c.text);
+    } else {
+      EXPECT_EQ(At(*d, c.box), c.text);
+    }
+  }
 }
 
 TEST(ShortFrames, EachAnswerOneByteShortIsDroppedWhateverTheBufferHolds) {
