@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <optional>
 
 #include "app/toolkit_options.h"
 
@@ -29,6 +30,28 @@ void addToolkitOptions(QCommandLineParser& parser) {
   }
 }
 
+// Qt passes over "-platform=offscreen" (it reads most values only as the
+// next argument), so such a value would be judged here and not used there.
+std::optional<std::string> joinedToolkitValue(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == QLatin1String("--")) break;
+    if (!arg.startsWith(u'-')) continue;
+    const QString option = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = option.indexOf(u'=');
+    const std::string name = option.left(equals).toStdString();
+    const ToolkitOption* t = FindToolkitOption(name);
+    const bool takesValue = (t && t->value) || name == "config" || name == "port";
+    if (equals < 0) {
+      if (takesValue) ++i;  // its value, whatever it looks like
+    } else if (t && t->value && !t->joined) {
+      return "-" + name + " takes its value as the next argument (-" + name + " " +
+             option.mid(equals + 1).toStdString() + "), not " + arg.toStdString();
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConfig) {
@@ -50,6 +73,7 @@ StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConf
   addToolkitOptions(parser);
 
   if (!parser.parse(arguments)) return exitWith(kUsageError, parser.errorText().toStdString());
+  if (const auto joined = joinedToolkitValue(arguments)) return exitWith(kUsageError, *joined);
   const bool helpAll = parser.isSet(QStringLiteral("help-all"));
   if (parser.isSet(help) || helpAll) {
     StartPlan plan = exitWith(0, {});

@@ -12,7 +12,7 @@ constexpr std::array<ToolkitOption, 22> kOptions{{
     {"platformpluginpath", "path", "where the platform plugins are"},
     {"platformtheme", "theme", "the platform theme"},
     {"plugin", "plugin", "an additional plugin to load"},
-    {"qmljsdebugger", "port", "the QML/JS debugger's port"},
+    {"qmljsdebugger", "port", "the QML/JS debugger's port", true},
     {"qwindowgeometry", "geometry", "geometry of the first window, as 800x600+50+50"},
     {"qwindowicon", "icon", "the default window icon"},
     {"qwindowtitle", "title", "title of the first window"},
@@ -21,8 +21,8 @@ constexpr std::array<ToolkitOption, 22> kOptions{{
     {"display", "hostname:screen", "xcb: the X display, in place of DISPLAY"},
     {"geometry", "geometry", "xcb: as -qwindowgeometry"},
     // QApplication
-    {"style", "style", "the widget style"},
-    {"stylesheet", "file", "a style sheet"},
+    {"style", "style", "the widget style", true},
+    {"stylesheet", "file", "a style sheet", true},
     {"widgetcount", nullptr, "prints at the end how many widgets were left"},
     // the xcb plugin
     {"name", "name", "xcb: the instance name"},
@@ -38,6 +38,12 @@ constexpr std::array<ToolkitOption, 22> kOptions{{
 
 std::span<const ToolkitOption> ToolkitOptions() {
   return kOptions;
+}
+
+const ToolkitOption* FindToolkitOption(std::string_view name) {
+  for (const ToolkitOption& o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
 }
 
 std::string ToolkitOptionsHelp() {

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace km52t {
 
@@ -12,9 +13,13 @@ struct ToolkitOption {
   const char* name;   // without the leading "-"
   const char* value;  // the value's name in the help, or null when it takes none
   const char* what;
+  // Qt also reads "-name=value"; the others only take the next argument.
+  bool joined = false;
 };
 
 std::span<const ToolkitOption> ToolkitOptions();
+// The option of that name, or null.
+const ToolkitOption* FindToolkitOption(std::string_view name);
 
 // The table as help text, one option a line.
 std::string ToolkitOptionsHelp();

@@ -59,6 +59,11 @@ TEST_F(CommandLine, UsageErrorsEndWithStatusTwoAndOneLine) {
       {{"--config", "/dev/null"}, "/dev/null: is not a regular file"},
       {{"-title"}, "title"},
       {{"-fontengine", "freetype"}, "fontengine"},
+      // Qt would pass over these and open no offscreen window.
+      {{"-platform=offscreen"},
+       "-platform takes its value as the next argument (-platform offscreen), not "
+       "-platform=offscreen"},
+      {{"--qwindowtitle=KM52T"}, "not --qwindowtitle=KM52T"},
   };
   for (const auto& c : cases) {
     const StartPlan p = plan(c.args);
@@ -145,7 +150,10 @@ TEST_F(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
     EXPECT_EQ(p.action, Action::Run) << o.name << ": " << p.error;
   }
   EXPECT_EQ(ToolkitOptions().size(), std::size(kDocumentedToolkitOptions)) << "no more than these";
-  EXPECT_EQ(plan({"-style=fusion", "--qwindowtitle", "KM52T"}).action, Action::Run);
+  EXPECT_EQ(plan({"-style=fusion", "-stylesheet=km52t.qss", "-qmljsdebugger=port:3768",
+                  "--qwindowtitle", "KM52T", "--port", "COM1=/dev/ttyUSB0"})
+                .action,
+            Action::Run);
 
   const StartPlan p = plan({"-platform", "xcb", "-display", ":3", "-platform", "offscreen"});
   EXPECT_EQ(p.platformOption, "offscreen") << "the last one holds, as in Qt";
