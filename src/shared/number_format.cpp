@@ -14,7 +14,11 @@ namespace {
 // 0.00075 it stands for. v must be finite.
 std::string Fixed15(double v) {
   char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  // Near the largest double fifteen digits round past it: keep all seventeen.
+  double rounded = 0.0;
+  if (std::from_chars(buf, res.ptr, rounded).ec != std::errc())
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 16);
   std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));  // "-d.ddde+XX"
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);

@@ -14,7 +14,8 @@ std::string FormatReading(double v);
 // "0.0#": the same with at most two decimals (50 -> "50.0", 49.99 -> "49.99").
 std::string FormatFrequency(double v);
 // The plain decimal text of a box value: "5", "1.5", "250"; no trailing zeros,
-// at most 15 significant digits (0.1 + 0.2 -> "0.3").
+// at most 15 significant digits (0.1 + 0.2 -> "0.3"; 17 near the largest
+// double, which 15 digits would round past).
 std::string FormatPlain(double v);
 // Values that are not finite show as std::to_chars writes them ("inf", "-nan").
 
