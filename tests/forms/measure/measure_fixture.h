@@ -4,6 +4,8 @@
 // "设备检测".
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "forms/detect/detection_fixture.h"
 #include "link/hex_frames.h"
@@ -67,6 +69,14 @@ class MeasureTest : public DetectionTest {
   void startAndRun(MeasureForm& f, std::int64_t ms) {
     f.Command1->click();
     at(nextTick(ms));
+  }
+
+  // Text7 and every reading box, each with the text it shows now.
+  static std::vector<std::pair<TextBox*, QString>> boxTexts(const MeasureForm& f) {
+    std::vector<std::pair<TextBox*, QString>> shown{{f.Text7, f.Text7->Text()}};
+    for (TextBox* b : f.Text1)
+      if (b) shown.emplace_back(b, b->Text());
+    return shown;
   }
 
   // Every frame as the frame end handed it over.

@@ -80,9 +80,7 @@ TEST_P(StopBeforeTheTimeOut, EmptiesNoReading) {
   MeasureForm& f = open(c.model, 1, c.option);
   startAndRun(f, 300);
   at(nextTick(300));
-  std::vector<std::pair<TextBox*, QString>> shown{{f.Text7, f.Text7->Text()}};
-  for (TextBox* b : f.Text1)
-    if (b) shown.emplace_back(b, b->Text());
+  auto shown = boxTexts(f);
   for (const auto& [box, text] : shown) ASSERT_NE(text, "") << box->objectName().toStdString();
 
   module->setFault(sim::Fault::NoAnswer);
@@ -325,9 +323,7 @@ TEST_P(ALostLine, StopsAcquisitionBeforeItIsToldAndKeepsTheReadings) {
   MeasureForm& f = open(c.model, 1, c.option);
   startAndRun(f, 300);
   at(nextTick(300));
-  std::vector<std::pair<TextBox*, QString>> shown{{f.Text7, f.Text7->Text()}};
-  for (TextBox* b : f.Text1)
-    if (b) shown.emplace_back(b, b->Text());
+  auto shown = boxTexts(f);
   for (const auto& [box, text] : shown) ASSERT_NE(text, "") << box->objectName().toStdString();
   for (TextBox* b : {f.Text3, f.Text4, f.Text5, f.Text6}) shown.emplace_back(b, b->Text());
 
