@@ -134,7 +134,8 @@ bool usableFile(const std::string& file, bool mustExist) {
     refuse(file, "cannot be read (" + f.errorString().toStdString() + ")");
   const QByteArray bytes = f.readAll();
   if (bytes.contains('\0')) refuse(file, "holds a NUL byte");
-  QStringDecoder utf8(QStringDecoder::Utf8);
+  // Stateless: a sequence cut short at the end of the file is an error too.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   [[maybe_unused]] const QString text = utf8.decode(bytes);
   if (utf8.hasError()) refuse(file, "is not UTF-8 text");
   return true;

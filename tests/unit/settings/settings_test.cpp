@@ -213,6 +213,7 @@ TEST(Settings, AFileThatIsNotCleanINIStopsTheStart) {
       {"[maker]\n# the maker\nname=Vextal\n", "comment starting with \";\""},
       {"[maker]\nname=Vextal\xff\n", "is not UTF-8 text"},
       {"[maker]\nname=\xc0\xaf\n", "is not UTF-8 text"},  // "/" spelt in two bytes
+      {"[maker]\nname=\xe6\xa8", "is not UTF-8 text"},    // cut short at the end
       {"[maker]\nname=Vex\0tal\n"s, "holds a NUL byte"},
   };
   for (const auto& c : cases) {
