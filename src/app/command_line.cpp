@@ -32,7 +32,13 @@ void addToolkitOptions(QCommandLineParser& parser) {
 
 // Qt passes over "-platform=offscreen" (it reads most values only as the
 // next argument), so such a value would be judged here and not used there.
-std::optional<std::string> joinedToolkitValue(const QStringList& arguments) {
+std::optional<std::string> joinedToolkitValue(const QStringList& arguments,
+                                              const QList<QCommandLineOption>& own) {
+  auto ownTakesValue = [&own](const QString& name) {
+    for (const QCommandLineOption& o : own)
+      if (o.names().contains(name)) return !o.valueName().isEmpty();
+    return false;
+  };
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
     if (arg == QLatin1String("--")) break;
@@ -41,7 +47,7 @@ std::optional<std::string> joinedToolkitValue(const QStringList& arguments) {
     const qsizetype equals = option.indexOf(u'=');
     const std::string name = option.left(equals).toStdString();
     const ToolkitOption* t = FindToolkitOption(name);
-    const bool takesValue = (t && t->value) || name == "config" || name == "port";
+    const bool takesValue = (t && t->value) || ownTakesValue(option.left(equals));
     if (equals < 0) {
       if (takesValue) ++i;  // its value, whatever it looks like
     } else if (t && t->value && !t->joined) {
@@ -69,11 +75,12 @@ StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConf
   const QCommandLineOption hash(
       QStringLiteral("hash-password"),
       QStringLiteral("Print the hash of a password read on standard input."));
-  parser.addOptions({config, port, hash});
+  const QList<QCommandLineOption> own{config, port, hash};
+  parser.addOptions(own);
   addToolkitOptions(parser);
 
   if (!parser.parse(arguments)) return exitWith(kUsageError, parser.errorText().toStdString());
-  if (const auto joined = joinedToolkitValue(arguments)) return exitWith(kUsageError, *joined);
+  if (const auto joined = joinedToolkitValue(arguments, own)) return exitWith(kUsageError, *joined);
   const bool helpAll = parser.isSet(QStringLiteral("help-all"));
   if (parser.isSet(help) || helpAll) {
     StartPlan plan = exitWith(0, {});

@@ -55,22 +55,29 @@ void readHash(QSettings& ini, const std::string& file, const char* key, std::str
 
 // The keys the program reads, so that a misspelt one stops the start instead
 // of leaving a default in force without a word.
-bool knownKey(const QString& section, const QString& key) {
-  if (section == QLatin1String("operator"))
-    return key == QLatin1String("user") || key == QLatin1String("password_hash");
-  if (section == QLatin1String("operation")) return key == QLatin1String("password_hash");
-  if (section == QLatin1String("maker"))
-    return key == QLatin1String("name") || key == QLatin1String("web");
-  if (section == QLatin1String("ports")) {
-    for (int n = 1; n <= 8; ++n)
-      if (key == QStringLiteral("COM%1").arg(n)) return true;
-  }
+constexpr const char* kKeys[] = {"operator/user",
+                                 "operator/password_hash",
+                                 "operation/password_hash",
+                                 "maker/name",
+                                 "maker/web",
+                                 "ports/COM1",
+                                 "ports/COM2",
+                                 "ports/COM3",
+                                 "ports/COM4",
+                                 "ports/COM5",
+                                 "ports/COM6",
+                                 "ports/COM7",
+                                 "ports/COM8"};
+
+bool knownKey(const QString& path) {
+  for (const char* known : kKeys)
+    if (path == QLatin1String(known)) return true;
   return false;
 }
 
 bool knownSection(const QString& section) {
-  for (const char* known : {"operator", "operation", "maker", "ports"})
-    if (section == QLatin1String(known)) return true;
+  for (const char* known : kKeys)
+    if (QLatin1String(known).startsWith(section + u'/')) return true;
   return false;
 }
 
@@ -102,7 +109,7 @@ std::optional<std::string> unknownKeyProblem(const QString& path) {
     what = "unknown key " + shown(key) + "= outside any section";
   } else if (!knownSection(section)) {
     what = "unknown section [" + shown(path.left(path.lastIndexOf(u'/'))) + "]";
-  } else if (!knownKey(section, key)) {
+  } else if (!knownKey(path)) {
     what = "unknown key [" + shown(section) + "] " + shown(key) + "=";
   } else {
     return std::nullopt;
