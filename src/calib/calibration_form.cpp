@@ -7,6 +7,7 @@
 
 #include "calib/cal_frames.h"
 #include "calib/cal_value.h"
+#include "link/port_setup/lost_line.h"
 #include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
 
@@ -24,8 +25,8 @@ QGroupBox* frame(const QString& name, const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-Form6::Form6(FormRegistry& registry, MSComm& port)
-    : PopupForm(registry, QStringLiteral("Form6")), port_(port) {
+Form6::Form6(FormRegistry& registry, MSComm& port, Dialogs& dialogs)
+    : PopupForm(registry, QStringLiteral("Form6")), port_(port), dialogs_(dialogs) {
   setWindowTitle(QStringLiteral("模块校准"));
   buildControls();
   connectHandlers();
@@ -165,6 +166,7 @@ bool Form6::onCloseRequest() {
 }
 
 void Form6::sendPlain(cal::CalCommand code) {
+  if (RefusedForLostLine(port_, dialogs_)) return;
   if (const auto f = cal::CalPlain(code)) {
     CalCmd = *f;
     send(CalCmd);
@@ -180,6 +182,8 @@ void Form6::sendPower() {
 }
 
 void Form6::sendValued(long long maxValue, Builder build, Bytes& buffer) {
+  // The lost line is told before the boxes are looked at.
+  if (RefusedForLostLine(port_, dialogs_)) return;
   const auto n = readBoxes(maxValue);
   if (!n) return;
   if (const auto f = build(n->channel, n->value)) {
@@ -189,7 +193,6 @@ void Form6::sendValued(long long maxValue, Builder build, Bytes& buffer) {
 }
 
 void Form6::send(const Bytes& frame) {
-  if (port_.LineLost()) return;
   port_.Output(frame);
 }
 

@@ -9,6 +9,7 @@
 #include "link/bytes.h"
 #include "link/serial/mscomm.h"
 #include "toolkit/command_button.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/popup_form.h"
 #include "toolkit/text_box.h"
 
@@ -17,7 +18,7 @@ namespace km52t {
 class Form6 : public PopupForm {
   Q_OBJECT
  public:
-  Form6(FormRegistry& registry, MSComm& port);
+  Form6(FormRegistry& registry, MSComm& port, Dialogs& dialogs);
 
   // "关  闭" or the close box.
   std::function<void()> onClosed;
@@ -74,6 +75,7 @@ class Form6 : public PopupForm {
   void markBox(TextBox* box, bool wrong);
 
   MSComm& port_;
+  Dialogs& dialogs_;
 };
 
 }  // namespace km52t

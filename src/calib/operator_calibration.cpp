@@ -12,7 +12,7 @@ OperatorCalibration::OperatorCalibration(FormRegistry& registry, Dialogs& dialog
         return w;
       }),
       calibration_([this, &port] {
-        auto w = std::make_unique<Form6>(registry_, port);
+        auto w = std::make_unique<Form6>(registry_, port, dialogs_);
         w->onClosed = [this] { setThreePhaseEntryEnabled(true); };
         return w;
       }) {}

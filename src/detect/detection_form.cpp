@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "link/port_setup/lost_line.h"
 #include "shared/decimal_text.h"
 #include "shared/status_texts.h"
 #include "toolkit/form_registry.h"
@@ -151,9 +152,9 @@ void DetectionForm::buildMenus() {
 
 void DetectionForm::connectHandlers() {
   if (variant_.threePhase) {
-    connect(Option1, &QAbstractButton::clicked, this, [this] { chooseProtocol(1); });
-    connect(Option2, &QAbstractButton::clicked, this, [this] { chooseProtocol(2); });
-    connect(Option3, &QAbstractButton::clicked, this, [this] { chooseProtocol(3); });
+    connect(Option1, &OptionButton::chosen, this, [this] { chooseProtocol(1); });
+    connect(Option2, &OptionButton::chosen, this, [this] { chooseProtocol(2); });
+    connect(Option3, &OptionButton::chosen, this, [this] { chooseProtocol(3); });
   }
   connect(Text1, &TextBox::changed, this, [this] { rangeChanged(Text1); });
   connect(Text2, &TextBox::changed, this, [this] { rangeChanged(Text2); });
@@ -171,7 +172,7 @@ void DetectionForm::connectHandlers() {
     if (about_) about_();
   });
   Timer1.onTick = [this] { searchTick(); };
-  Timer1.setIdleWhile([this] { return cRun != 1 || protocol() == 0; });
+  Timer1.setIdleWhile([this] { return cRun != 1; });
   Timer2.onTick = [this] { timer2Tick(); };
   Timer2.setIdleWhile([this] {
     return state_.cWindow != variant_.windowNumber || (state_.cRxReady != 1 && state_.cQuery != 1);
@@ -251,6 +252,16 @@ bool DetectionForm::onCloseRequest() {
                           MsgButtons::OkCancel, MsgIcon::Question) != MsgResult::Ok)
     return false;
   registry().endProgram();
+  return true;
+}
+
+// A start on a lost line, or in the three-phase window before a protocol is
+// chosen, runs none of its steps: the log and the list stay as they are.
+bool DetectionForm::refusedStart() {
+  if (RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return true;
+  if (protocol() != 0) return false;
+  dialogs_.messageBox(QStringLiteral("请先选择通讯协议"), QStringLiteral("系统信息"),
+                      MsgButtons::Ok, MsgIcon::Exclamation);
   return true;
 }
 

@@ -110,6 +110,8 @@ class DetectionForm : public Form, public PortAndModelMenus {
   void modelWarning();
   void askExit();
 
+  bool refusedStart();
+
   // Search.
   void rangeChanged(TextBox* box);
   void startSearch();

@@ -9,6 +9,7 @@
 namespace km52t {
 
 void DetectionForm::startQuery() {
+  if (refusedStart()) return;
   // An end timer left by a search would unlock the window under the scan.
   Timer3.setEnabled(false);
   // "停止搜索" stays disabled: a query cannot be stopped.

@@ -16,6 +16,7 @@ void DetectionForm::rangeChanged(TextBox* box) {
 }
 
 void DetectionForm::startSearch() {
+  if (refusedStart()) return;
   state_.cModCount = 0;
   const int first = RangeAddress(Text1->Text().toStdString());
   const int last = RangeAddress(Text2->Text().toStdString());
@@ -52,7 +53,6 @@ Bytes DetectionForm::searchRequest(std::uint8_t address) const {
 
 void DetectionForm::searchTick() {
   if (cRun != 1) return;
-  if (protocol() == 0) return;
   const double last = ReadDecimal(Text2->Text().toStdString()).value_or(0.0);
   if (cRunCount >= last + 1) {
     stopSteps();

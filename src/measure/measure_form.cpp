@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "link/port_setup/lost_line.h"
 #include "shared/status_texts.h"
 #include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
@@ -213,6 +214,7 @@ void MeasureForm::onActivate() {
 
 void MeasureForm::switchAcquisition() {
   const bool starting = cStep == 0;
+  if (starting && RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   cStep = starting ? 1 : 0;
   Command1->setText(starting ? QStringLiteral("停止采集") : QStringLiteral("开始采集"));
   for (QWidget* w :

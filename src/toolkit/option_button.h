@@ -1,7 +1,8 @@
 #pragma once
 // An option button; the option buttons of one container exclude each other,
-// and none need be chosen at first. clicked() comes when the user chooses it
-// (or a test calls click()); setting Value from the program raises no click.
+// and none need be chosen at first. chosen() comes whenever the button
+// becomes the checked one: a click, the keyboard, an accessibility toggle or
+// the program setting Value. Choosing the checked one again raises nothing.
 
 #include <QRadioButton>
 
@@ -14,6 +15,9 @@ class OptionButton : public QRadioButton {
 
   bool Value() const { return isChecked(); }
   void setValue(bool chosen) { setChecked(chosen); }
+
+ signals:
+  void chosen();
 };
 
 }  // namespace km52t

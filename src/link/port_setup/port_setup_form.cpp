@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "link/baud.h"
+#include "link/port_setup/lost_line.h"
 #include "toolkit/form_registry.h"
 
 namespace km52t {
@@ -76,10 +77,10 @@ void Form1::receiveEvent() {
   if (MSComm1.CommEvent() == 2) ComTR();
 }
 
-// Once per loss; until OK opens the port again nothing is sent.
+// Once per loss; until OK opens the port again every start tells it again.
 void Form1::tellLineLost() {
   if (lineLossAction_) lineLossAction_();
-  dialogs_.messageBox(QStringLiteral("串口已断开，请检查连接后重新设置串口！"));
+  TellLineLost(dialogs_);
 }
 
 void Form1::onActivate() {

@@ -175,15 +175,23 @@ TEST_F(CalibTest, OpenedFromTheSinglePhaseWindowTheThreePhaseEntryComesBackOnClo
   EXPECT_TRUE(threePhaseEntryEnabled());
 }
 
-TEST_F(CalibTest, ALostLineTakesNoFrame) {
+// Every send on the lost line tells it again, before the boxes are looked at.
+TEST_F(CalibTest, ASendOnTheLostLineTellsItAgainAndSendsNothing) {
   Form6& f = openCalibration();
   takeWrites();
-  dialogs.answer(MsgResult::Ok);  // the program tells of the lost line
+  dialogs.answer(MsgResult::Ok);  // the loss itself
   line->vanish();
   ASSERT_TRUE(program->form1().MSComm1.LineLost());
-  f.Command16->click();
-  f.Text1->setText("5");
-  f.Command11->click();
+  f.Text1->setText("16777216");  // a value too large for either valued frame
+  for (CommandButton* b : {f.Command16, f.Command11, f.Command17}) {
+    dialogs.answer(MsgResult::Ok);
+    b->click();
+  }
+  ASSERT_EQ(dialogs.shown().size(), 4u);
+  for (const ShownBox& box : dialogs.shown())
+    EXPECT_EQ(box.text, "串口已断开，请检查连接后重新设置串口！");
+  EXPECT_EQ(f.Label4->text(), "") << "the boxes were not looked at";
+  EXPECT_NE(f.Text1->property("wrong"), true);
   EXPECT_TRUE(takeWrites().empty());
   EXPECT_TRUE(heard().empty());
 }

@@ -1,6 +1,6 @@
 // A pulled adapter: told once, after it has ended the search or query that
-// ran; requests skip only their write and TX line; the port set-up window's
-// OK opens it again.
+// ran; a start on the lost line tells it again and starts nothing; the port
+// set-up window's OK opens it again.
 
 #include "detection_fixture.h"
 
@@ -153,22 +153,34 @@ TEST_F(LineLossTest, EndsAQueryMidScanOnThePortsRate) {
   expectStopped(form3());
 }
 
-TEST_F(LineLossTest, AQueryScansEveryRateWithoutSendingAndUnlocks) {
-  connect(Model::T6534K, 3, 9600, "4800B");
-  chooseProtocol(2);
+// The loss is told again ahead of every other check of a start (the
+// three-phase window has no protocol yet, the range is refused), and none of
+// the start's steps run.
+TEST_P(SearchLineLoss, EveryStartOnTheLostLineTellsItAgainAndStartsNothing) {
+  const bool three = GetParam();
+  connect(three ? Model::T6534K : Model::T6512K, 9, 9600, "4800B");
+  DetectionForm& f = three ? form3() : form2();
   pullAdapter();
-  form3().Command3->click();
-  EXPECT_EQ(state().cQuery, 1);
-  at(5600);
-  EXPECT_EQ(form3().StatusBar1->panel(2), "波特率：19200B") << "the scan reached its last rate";
-  at(6600);
-  EXPECT_EQ(state().cQuery, 0);
-  EXPECT_EQ(program->form1().MSComm1.Settings(), "4800,n,8,1");
-  at(7600);
-  EXPECT_TRUE(form3().Command3->isEnabled());
+  state().cModCount = 2;
+  f.Text3->setText("TX: 01\r\n");
+  f.Text2->setText("12");
+  for (const char* first : {"13", "1"}) {  // a refused range, then a good one
+    f.Text1->setText(first);
+    for (CommandButton* start : {f.Command1, f.Command3}) {
+      dialogs.answer(MsgResult::Ok);
+      start->click();
+      expectStopped(f);
+      EXPECT_EQ(state().cQuery, 0);
+      EXPECT_EQ(state().cModCount, 2);
+      EXPECT_EQ(f.Text3->Text(), "TX: 01\r\n");
+    }
+  }
+  expectLostBoxes(5);
+  EXPECT_EQ(dialogs.shown().size(), 5u);
+  at(9000);
   EXPECT_TRUE(line->written().empty());
-  EXPECT_EQ(txLines(form3()), 0);
-  expectLostBoxes(1);
+  EXPECT_EQ(program->form1().MSComm1.Settings(), "4800,n,8,1") << "no rate scan ran";
+  EXPECT_EQ(f.StatusBar1->panel(2), "波特率：4800B");
 }
 
 TEST_F(LineLossTest, EachLossIsToldOnceAndAnAdapterStillGoneIsAnInvalidPort) {

@@ -102,21 +102,6 @@ TEST_F(DetectionTest, Form3QueryInEachProtocol) {
   }
 }
 
-TEST_F(DetectionTest, Form3QueryWithoutAProtocolStillScansAndUnlocks) {
-  connect(Model::T6534K, 9, 9600);
-  form3().Command3->click();
-  at(2000);
-  EXPECT_EQ(form3().StatusBar1->panel(2), "波特率：1200B");
-  at(6500);
-  EXPECT_EQ(program->form1().MSComm1.Settings(), "9600,n,8,1");
-  EXPECT_EQ(form3().StatusBar1->panel(2), "波特率：9600B");
-  EXPECT_FALSE(form3().Command1->isEnabled());
-  at(7500);
-  EXPECT_TRUE(form3().Command1->isEnabled());
-  EXPECT_TRUE(line->written().empty());
-  EXPECT_EQ(form3().Text3->Text(), "");
-}
-
 TEST_F(DetectionTest, WrongCrcIsDroppedAndTheScanGoesOn) {
   connect(Model::T6512K, 7, 19200);
   form2().Command3->click();

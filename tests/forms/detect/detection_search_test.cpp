@@ -185,15 +185,46 @@ TEST_F(DetectionTest, Form3SearchesInEachProtocol) {
   }
 }
 
-TEST_F(DetectionTest, Form3WithoutAProtocolSearchesNothingUntilStopped) {
+// Before a protocol is chosen neither start runs any of its steps: it asks
+// for one, ahead of the range check, and leaves the window as it was.
+TEST_F(DetectionTest, Form3AsksForAProtocolBeforeASearchOrAQuery) {
   connect(Model::T6534K, 1, 9600);
-  form3().Command1->click();
-  at(10000);
+  DetectionForm& f = form3();
+  state().cModCount = 2;
+  f.Text3->setText("TX: 01\r\n");
+  f.Text4->setText("6534 01  \r\n");
+  f.Text1->setText("9");
+  f.Text2->setText("3");  // a range that would be refused too
+  for (CommandButton* start : {f.Command1, f.Command3}) {
+    dialogs.answer(MsgResult::Ok);
+    start->click();
+    ASSERT_FALSE(dialogs.shown().empty());
+    const ShownBox& box = dialogs.shown().back();
+    EXPECT_EQ(box.text, "请先选择通讯协议");
+    EXPECT_EQ(box.title, "系统信息");
+    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(state().cModCount, 2);
+    EXPECT_EQ(f.Text3->Text(), "TX: 01\r\n");
+    EXPECT_EQ(f.Text4->Text(), "6534 01  \r\n");
+    EXPECT_TRUE(f.Command1->isEnabled() && f.Command3->isEnabled() && f.Option1->isEnabled());
+    EXPECT_TRUE(f.Menu1->isEnabled() && f.Text1->isEnabled());
+    EXPECT_FALSE(f.Command2->isEnabled());
+    EXPECT_EQ(f.cRun, 0);
+    EXPECT_EQ(state().cQuery, 0);
+  }
+  EXPECT_EQ(dialogs.shown().size(), 2u);
+  at(8000);
   EXPECT_TRUE(takeWrites().empty());
-  EXPECT_EQ(form3().cRun, 1);
-  EXPECT_EQ(form3().cRunCount, 1);
-  form3().Command2->click();
-  EXPECT_EQ(form3().cRun, 0);
+  EXPECT_EQ(program->form1().MSComm1.Settings(), "9600,n,8,1") << "no rate scan ran";
+  EXPECT_EQ(f.StatusBar1->panel(2), "波特率：9600B");
+
+  chooseProtocol(3);
+  f.Text1->setText("1");
+  f.Text2->setText("1");
+  f.Command1->click();
+  at(9000);
+  EXPECT_EQ(takeWrites().size(), 1u);
+  EXPECT_EQ(dialogs.shown().size(), 2u);
 }
 
 TEST_F(DetectionTest, AnswerChecksOfEachProtocol) {

@@ -1,7 +1,11 @@
 // The detection windows themselves: start states, activation, navigation,
 // the model warning and leaving the program.
 
+#include <QAccessible>
+#include <QTest>
+
 #include "detection_fixture.h"
+#include "link/ascii_frames.h"
 #include "toolkit/form_registry.h"
 
 namespace km52t {
@@ -53,6 +57,41 @@ TEST_F(DetectionTest, ProtocolChoiceSurvivesASwitchToTheOtherModel) {
   EXPECT_EQ(form3().cOption, 2);
   EXPECT_EQ(form3().Text3->Text(), "kept");
   EXPECT_TRUE(line->isOpen()) << "the port stays open across the switch";
+}
+
+// The protocol is the checked button's, however it came to be checked: a
+// screen reader's toggle action or the arrow keys, not only a click.
+TEST_F(DetectionTest, TheProtocolFollowsTheCheckedButtonHoweverItWasChecked) {
+  connect(Model::T6534K, 9, 9600);
+  DetectionForm& f = form3();
+  QAccessibleInterface* option2 = QAccessible::queryAccessibleInterface(f.Option2);
+  ASSERT_NE(option2, nullptr);
+  ASSERT_NE(option2->actionInterface(), nullptr);
+  option2->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(f.Option2->Value());
+  EXPECT_EQ(f.cOption, 2);
+  EXPECT_EQ(f.StatusBar1->panel(3), "十六进制通讯");
+
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.Option2->setFocus();
+  QTest::keyClick(f.Option2, Qt::Key_Down);
+  ASSERT_TRUE(f.Option3->Value());
+  EXPECT_EQ(f.cOption, 3);
+  EXPECT_EQ(f.StatusBar1->panel(3), "MODBUS通讯");
+
+  // The query then speaks the protocol shown.
+  f.Option1->toggle();
+  ASSERT_TRUE(f.Option1->Value());
+  EXPECT_EQ(f.cOption, 1);
+  f.Command3->click();
+  ASSERT_EQ(line->written().size(), 1u);
+  EXPECT_EQ(line->written()[0].bytes, ascii::ReadModel(0x00)) << "the ASCII broadcast";
+
+  // Under the running query the buttons take no toggle.
+  option2->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(f.Option1->Value());
+  EXPECT_EQ(f.cOption, 1);
 }
 
 TEST_F(DetectionTest, PortSetupMenuClosesThePortAndShowsTheDefaultsAgain) {

@@ -345,16 +345,20 @@ TEST_P(ALostLine, StopsAcquisitionBeforeItIsToldAndKeepsTheReadings) {
     EXPECT_EQ(box->Text(), text) << box->objectName().toStdString();
   EXPECT_EQ(f.Combo1->Text(), "1");
 
-  // Started again on the lost line: the cycle and its wait go on, but nothing
-  // is written or logged as sent.
+  // Started on the lost line: told again, and acquisition stays off.
   takeWrites();
   f.Command3->click();
+  dialogs.answer(MsgResult::Ok);
   f.Command1->click();
-  at(nextTick(100));
+  ASSERT_EQ(dialogs.shown().size(), 2u);
+  EXPECT_EQ(dialogs.shown()[1].text, "串口已断开，请检查连接后重新设置串口！");
+  expectStopped(f);
+  at(nextTick(100) + 1000);
   EXPECT_TRUE(takeWrites().empty());
   EXPECT_EQ(f.Text2->Text(), "");
-  EXPECT_EQ(state().cWait, 1);
-  f.Command1->click();
+  EXPECT_EQ(state().cWait, 0);
+  for (const auto& [box, text] : shown)
+    EXPECT_EQ(box->Text(), text) << box->objectName().toStdString() << " was emptied";
 
   f.Menu1_2->trigger();  // 返回
   DetectionForm& detection = c.model == Model::T6534K ? static_cast<DetectionForm&>(form3())
@@ -362,7 +366,7 @@ TEST_P(ALostLine, StopsAcquisitionBeforeItIsToldAndKeepsTheReadings) {
   ASSERT_TRUE(detection.isVisible());
   detection.Menu2_1->trigger();  // 串口设置
   EXPECT_TRUE(program->form1().isVisible());
-  EXPECT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ALostLine,

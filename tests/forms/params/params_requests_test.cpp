@@ -237,21 +237,28 @@ TEST_F(ParamsTest, AddressesOutsideOneTo250AreRefused) {
   EXPECT_EQ(takeWrites().at(0).at(7), 250);
 }
 
-TEST_F(ParamsTest, ALostLineSendsNothingButTheRequestStillRuns) {
+// A request on the lost line tells it again, ahead of the address check of
+// "设  置", and none of its steps run: no state, no lock, the password kept.
+TEST_F(ParamsTest, ARequestOnTheLostLineTellsItAgainAndStartsNothing) {
   ParamsForm& f = open(Model::T6512K, 1);
-  dialogs.answer(MsgResult::Ok);  // the port set-up window tells the loss
+  password(f, "731562", true);
+  f.cState = 7;
+  f.Text1[0]->setText("0");
+  dialogs.answer(MsgResult::Ok);  // the loss itself
   line->vanish();
-  clock.advance(10);
   ASSERT_TRUE(program->form1().MSComm1.LineLost());
-  ASSERT_EQ(dialogs.shown().size(), 1u);
-  EXPECT_EQ(dialogs.shown()[0].text, "串口已断开，请检查连接后重新设置串口！");
-  f.Command4->click();
+  std::size_t told = dialogs.shown().size();
+  for (CommandButton* b : {f.Command4, f.Command5, f.Command1, f.Command2}) {
+    dialogs.answer(MsgResult::Ok);
+    b->click();
+    ASSERT_EQ(dialogs.shown().size(), ++told) << b->objectName().toStdString();
+    EXPECT_EQ(dialogs.shown().back().text, "串口已断开，请检查连接后重新设置串口！");
+    EXPECT_EQ(f.cState, 7);
+    for (CommandButton* locked : {f.Command4, f.Command5, f.Command1, f.Command2})
+      EXPECT_TRUE(locked->isEnabled()) << locked->objectName().toStdString();
+  }
   EXPECT_TRUE(line->written().empty());
   EXPECT_EQ(f.Text2->Text(), "");
-  EXPECT_EQ(f.cState, 1);
-  EXPECT_FALSE(f.Command4->isEnabled());
-  unlock();
-  EXPECT_TRUE(f.Command4->isEnabled());
 }
 
 TEST_F(ParamsTest, AShortFrameReadsNothingAnEarlierFrameLeft) {

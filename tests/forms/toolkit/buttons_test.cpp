@@ -27,25 +27,38 @@ TEST(CheckBox, UserTicksAndUnticksRaiseClicksProgramValueDoesNot) {
   EXPECT_EQ(box->text(), "显示报文");
 }
 
-TEST(OptionButton, ChoosingOneUnchoosesTheOthersAndRaisesItsClick) {
+// However a button becomes the checked one, it says so once; the button it
+// replaces, and a button chosen again, say nothing.
+TEST(OptionButton, EveryWayOfChoosingRaisesChosen) {
   QWidget frame;
   auto* o1 = new OptionButton("Option1", "ASCII码通讯", &frame);
   auto* o2 = new OptionButton("Option2", "十六进制通讯", &frame);
+  o2->move(0, 30);  // the arrow keys move by place
   frame.show();
   EXPECT_FALSE(o1->Value());
   EXPECT_FALSE(o2->Value());
-  int clicks1 = 0, clicks2 = 0;
-  QObject::connect(o1, &QRadioButton::clicked, o1, [&] { ++clicks1; });
-  QObject::connect(o2, &QRadioButton::clicked, o2, [&] { ++clicks2; });
+  int chosen1 = 0, chosen2 = 0;
+  QObject::connect(o1, &OptionButton::chosen, o1, [&] { ++chosen1; });
+  QObject::connect(o2, &OptionButton::chosen, o2, [&] { ++chosen2; });
+
   o1->setValue(true);
-  EXPECT_EQ(clicks1, 0);
+  EXPECT_EQ(chosen1, 1);
   QTest::mouseClick(o2, Qt::LeftButton);
   EXPECT_TRUE(o2->Value());
   EXPECT_FALSE(o1->Value());
-  EXPECT_EQ(clicks2, 1);
-  o1->click();
+  EXPECT_EQ(chosen2, 1);
+  o2->click();
+  EXPECT_EQ(chosen2, 1);
+  o1->toggle();
   EXPECT_TRUE(o1->Value());
-  EXPECT_EQ(clicks1, 1);
+  EXPECT_EQ(chosen1, 2);
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  o1->setFocus();
+  QTest::keyClick(o1, Qt::Key_Down);
+  EXPECT_TRUE(o2->Value());
+  EXPECT_EQ(chosen2, 2);
+  EXPECT_EQ(chosen1, 2);
 }
 
 TEST(CommandButton, DisabledButtonTakesNoClick) {
