@@ -214,6 +214,7 @@ void MeasureForm::onActivate() {
 void MeasureForm::switchAcquisition() {
   const bool starting = cStep == 0;
   cStep = starting ? 1 : 0;
+  if (starting) paceToLine();
   Command1->setText(starting ? QStringLiteral("停止采集") : QStringLiteral("开始采集"));
   for (QWidget* w :
        {static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4), static_cast<QWidget*>(Text5),
