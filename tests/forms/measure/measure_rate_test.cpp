@@ -1,7 +1,7 @@
-// The poll pace and the answer time-out follow the line. At 1200 baud a
-// module that answers every request keeps every reading shown, and a silent
-// one is still blanked at the end of the longer time-out; from 4800 baud up
-// the pace stays one second and the time-out half a second.
+// The poll pace and the answer time-out follow the line. At 1200 and 2400
+// baud a module that answers every request keeps every reading shown, and a
+// silent one is still blanked at the end of the longer time-out; from 4800
+// baud up the pace stays one second and the time-out half a second.
 
 #include <set>
 #include <string>
@@ -88,16 +88,25 @@ TEST_P(SlowLine, AnsweredReadingsStayShownAndSilenceStillBlanks) {
   expectSilenceBlanks(f, c.measure, c.measureTimeOutMs, c.paceMs);
 }
 
+// At 2400 baud the pace stays one second but the time-outs grow.
 INSTANTIATE_TEST_SUITE_P(
-    At1200Baud, SlowLine,
+    SlowRates, SlowLine,
     ::testing::Values(
         RateCase{"Single", Model::T6512K, 3, 1200, 10, modbus::ReadMeasure(Model::T6512K, 1), 1075,
                  925},
         RateCase{"ThreeAscii", Model::T6534K, 1, 1200, 16, ascii::ReadMeasure(1), 1384, 1234},
         RateCase{"ThreeHex", Model::T6534K, 2, 1200, 17, hexp::ReadAll(1), 1234, 1084},
         RateCase{"ThreeModbus", Model::T6534K, 3, 1200, 16, modbus::ReadMeasure(Model::T6534K, 1),
-                 1192, 1042}),
-    [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+                 1192, 1042},
+        RateCase{"Single", Model::T6512K, 3, 2400, 10, modbus::ReadMeasure(Model::T6512K, 1), 1000,
+                 588},
+        RateCase{"ThreeAscii", Model::T6534K, 1, 2400, 16, ascii::ReadMeasure(1), 1000, 742},
+        RateCase{"ThreeHex", Model::T6534K, 2, 2400, 17, hexp::ReadAll(1), 1000, 667},
+        RateCase{"ThreeModbus", Model::T6534K, 3, 2400, 16, modbus::ReadMeasure(Model::T6534K, 1),
+                 1000, 646}),
+    [](const ::testing::TestParamInfo<RateCase>& info) {
+      return std::string(info.param.name) + "At" + std::to_string(info.param.baud);
+    });
 
 class FastLine : public MeasureAtRate, public ::testing::WithParamInterface<RateCase> {};
 
