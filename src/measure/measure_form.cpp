@@ -216,6 +216,7 @@ void MeasureForm::switchAcquisition() {
   const bool starting = cStep == 0;
   if (starting && RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   cStep = starting ? 1 : 0;
+  if (starting) paceToLine();
   Command1->setText(starting ? QStringLiteral("停止采集") : QStringLiteral("开始采集"));
   for (QWidget* w :
        {static_cast<QWidget*>(Text3), static_cast<QWidget*>(Text4), static_cast<QWidget*>(Text5),

@@ -150,6 +150,7 @@ class MeasureForm : public Form, public PortAndModelMenus {
   void show(const measure::Decoded& d);
   void timeoutTick();
   const measure::Cycle* cycle() const;
+  void paceToLine();
 
   Variant variant_;
   ProgramState& state_;
@@ -161,6 +162,9 @@ class MeasureForm : public Form, public PortAndModelMenus {
   std::function<void()> hideLoginAndCalibration_;
   std::function<void()> login_;
   std::function<void()> about_;
+  // The line as acquisition started on it.
+  int lineBaud_ = 0;
+  int lineGapMs_ = 0;
 };
 
 class Form4 : public MeasureForm {

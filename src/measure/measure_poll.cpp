@@ -1,6 +1,7 @@
 // The poll cycle, the answers it brings, and the time-out that blanks the
 // readings of an answer that did not come.
 
+#include "link/baud.h"
 #include "link/log_line.h"
 #include "measure/measure_form.h"
 #include "shared/decimal_text.h"
@@ -19,6 +20,18 @@ const measure::Cycle* MeasureForm::cycle() const {
   return measure::CycleFor(variant_.threePhase, protocol());
 }
 
+void MeasureForm::paceToLine() {
+  // The port's rate now, which a broadcast query may have changed, and the
+  // frame-end gap set when the port was opened.
+  lineBaud_ = BaudOfSettings(portSetup_.MSComm1.Settings()).value_or(0);
+  lineGapMs_ = portSetup_.Timer1.Interval();
+  const measure::Cycle* c = cycle();
+  if (c == nullptr) return;
+  // A pace that stays keeps the poll timer's phase.
+  const int pace = measure::PaceMs(*c, lineBaud_, lineGapMs_);
+  if (Timer1.Interval() != pace) Timer1.setInterval(pace);
+}
+
 void MeasureForm::pollTick() {
   if (variant_.pollStopsTimeout) Timer3.setEnabled(false);
   if (cStep == 0) return;
@@ -33,6 +46,7 @@ void MeasureForm::pollTick() {
   cStep = measure::NextStep(*c, cStep);
   sendRequest(measure::RequestBytes(step.request, static_cast<std::uint8_t>(*address)), c->shape);
   state_.cWait = 1;
+  Timer3.setInterval(measure::TimeOutMs(step.request, lineBaud_, lineGapMs_));
   Timer3.setEnabled(true);
 }
 

@@ -1,8 +1,11 @@
 #include "measure/poll_plan.h"
 
+#include <algorithm>
+
 #include "link/ascii_frames.h"
 #include "link/hex_frames.h"
 #include "link/modbus_frames.h"
+#include "link/poll_timing.h"
 
 namespace km52t::measure {
 namespace {
@@ -72,6 +75,44 @@ Bytes RequestBytes(Request request, std::uint8_t address) {
       return hexp::ReadAll(address);
   }
   return {};
+}
+
+int AnswerLength(Request request) {
+  switch (request) {
+    // MODBUS: address, function, byte count, 2 bytes a register, CRC.
+    case Request::Measure1:
+      return 3 + 2 * 10 + 2;
+    case Request::Energy1:
+      return 3 + 2 * 8 + 2;
+    case Request::Scale3:
+      return 3 + 2 * 7 + 2;
+    case Request::Measure3:
+      return 3 + 2 * 17 + 2;
+    case Request::Energy3:
+      return 3 + 2 * 4 + 2;
+    // ASCII: the lead, seven characters a reading or eight a count, the sum, CR.
+    case Request::AsciiMeasure:
+      return 1 + 9 * 7 + 1;
+    case Request::AsciiPhasePower:
+      return 1 + 3 * 7 + 1;
+    case Request::AsciiEnergy:
+      return 1 + 2 * 8 + 2 + 1;
+    case Request::ReadAll:
+      return 45;
+  }
+  return 0;
+}
+
+int TimeOutMs(Request request, int baud, int gapMs) {
+  const int sent = static_cast<int>(RequestBytes(request, 0).size());
+  return AnswerTimeOutMs(sent, AnswerLength(request), baud, gapMs);
+}
+
+int PaceMs(const Cycle& cycle, int baud, int gapMs) {
+  int longest = 0;
+  for (const PollStep& step : cycle.steps)
+    longest = std::max(longest, TimeOutMs(step.request, baud, gapMs));
+  return PollPaceMs(longest);
 }
 
 }  // namespace km52t::measure

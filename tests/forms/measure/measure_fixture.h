@@ -4,6 +4,7 @@
 // "设备检测".
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,10 @@ inline double Sent(double value, double fullScale) {
 
 class MeasureTest : public DetectionTest {
  protected:
-  // option: the three-phase protocol (1 ASCII, 2 hexadecimal, 3 MODBUS).
-  MeasureForm& open(Model model, std::uint8_t address, int option = 3) {
-    connect(model, address, 9600);
+  // option: the three-phase protocol (1 ASCII, 2 hexadecimal, 3 MODBUS);
+  // baud: the rate of the module and of the port set-up window.
+  MeasureForm& open(Model model, std::uint8_t address, int option = 3, int baud = 9600) {
+    connect(model, address, baud, (std::to_string(baud) + "B").c_str());
     const bool three = model == Model::T6534K;
     DetectionForm& d = three ? static_cast<DetectionForm&>(form3()) : form2();
     if (three) chooseProtocol(option);
