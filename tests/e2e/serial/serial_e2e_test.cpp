@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -141,28 +143,23 @@ TEST(SerialE2E, APortAnotherProcessHoldsIsInUseUntilThatProcessIsGone) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return port.received == Bytes{0x42}; }, kDeadlineMs));
 }
 
-TEST(SerialE2E, ARefusedPermissionIsNotInUseAndNamesTheDeviceOnStandardError) {
+TEST(SerialE2E, ARefusedPermissionIsNotInUseAndGivesTheReasonAndTheGroupToJoin) {
   Pty pty;
-  ASSERT_FALSE(test::CloseToOthers(pty.slavePath()).empty());
+  const std::string group = test::CloseToOthers(pty.slavePath());
+  ASSERT_FALSE(group.empty());
   const test::UnprivilegedRun run = test::RunUnprivileged([&] {
     std::ostringstream diag;
     QSerialPortDevice device(diag);
     const OpenError error = device.open(pty.slavePath(), 9600);
-    return std::to_string(static_cast<int>(error)) + "\n" + diag.str();
+    return std::to_string(static_cast<int>(error)) + "\n" + device.lastErrorText() + "\n" +
+           device.groupToJoin() + "\n" + diag.str();
   });
   if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
     GTEST_SKIP() << "this system lets no process drop root";
   ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
-  const std::vector<std::string> lines = linesOf(run.text);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], std::to_string(static_cast<int>(OpenError::Other)));
-  int naming = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].find(pty.slavePath()) == std::string::npos) continue;
-    ++naming;
-    EXPECT_THAT(lines[i], ::testing::HasSubstr("Permission denied"));
-  }
-  EXPECT_EQ(naming, 1);
+  // The window tells it; nothing goes to diagnostics.
+  EXPECT_EQ(run.text, std::to_string(static_cast<int>(OpenError::Other)) + "\n" +
+                          std::strerror(EACCES) + "\n" + group + "\n");
 }
 
 // Counts socket activity: a port that spins on a dead line shows up here.
