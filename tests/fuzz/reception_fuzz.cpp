@@ -48,6 +48,7 @@ class BurstLine : public SerialDevice {
   std::size_t bytesAvailable() const override { return waiting_.size() - taken_; }
   std::uint8_t readByte() override { return taken_ < waiting_.size() ? waiting_[taken_++] : 0; }
   std::string lastErrorText() const override { return {}; }
+  std::string groupToJoin() const override { return {}; }
 
   void arrive(const Bytes& bytes) {
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken_));

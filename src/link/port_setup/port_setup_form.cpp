@@ -83,6 +83,17 @@ void Form1::tellLineLost() {
   TellLineLost(dialogs_);
 }
 
+void Form1::tellOpenFailure() {
+  const MSComm::OpenFailure& failure = MSComm1.openFailure();
+  QString text =
+      QStringLiteral("无法打开串口 %1：%2")
+          .arg(QString::fromStdString(failure.device), QString::fromStdString(failure.reason));
+  if (!failure.group.empty())
+    text += QStringLiteral("\r\n请将当前用户加入 %1 组后重新登录")
+                .arg(QString::fromStdString(failure.group));
+  dialogs_.messageBox(text, QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
 void Form1::onActivate() {
   state_.cWindow = 1;
   Combo1->setText(QStringLiteral("COM1"));
@@ -126,6 +137,7 @@ void Form1::applyAndOpen() {
                           QStringLiteral("系统信息"), MsgButtons::Ok, MsgIcon::Exclamation);
       return;
     default:
+      tellOpenFailure();
       return;
   }
 

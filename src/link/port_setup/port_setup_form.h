@@ -56,6 +56,9 @@ class Form1 : public Form {
 
  private:
   void applyAndOpen();
+  // Any failure of opening but "in use" and "no such port": which device, why,
+  // and the group to join when the permission was refused.
+  void tellOpenFailure();
   void receiveEvent();
   void tellLineLost();
 

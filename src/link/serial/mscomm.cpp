@@ -44,10 +44,14 @@ int MSComm::setPortOpen(bool open) {
     device_->close();
     return kCommOk;
   }
+  openFailure_ = {};
   if (device_->isOpen()) return kCommPortInUse;
   const std::string path = ports_.path(commPort_);
   if (path.empty()) return kCommNoSuchPort;
-  switch (device_->open(path, baud_)) {
+  const OpenError error = device_->open(path, baud_);
+  if (error != OpenError::None)
+    openFailure_ = {path, device_->lastErrorText(), device_->groupToJoin()};
+  switch (error) {
     case OpenError::None:
       lineLost_ = false;
       return kCommOk;

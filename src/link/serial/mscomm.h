@@ -43,6 +43,13 @@ class MSComm : public QObject {
   // Opening gives kCommOk, kCommNoSuchPort, kCommPortInUse or kCommOther;
   // closing always gives kCommOk.
   int setPortOpen(bool open);
+  // Why the last opening failed, for the user to read.
+  struct OpenFailure {
+    std::string device;  // the path the port number names
+    std::string reason;  // the system's words
+    std::string group;   // when the permission was refused: the group to join
+  };
+  const OpenFailure& openFailure() const { return openFailure_; }
 
   int InBufferCount() const;
   // Removes and gives the oldest InputLen waiting bytes (one, as the program
@@ -78,6 +85,7 @@ class MSComm : public QObject {
   int inputMode_ = 0;
   int commEvent_ = 0;
   bool lineLost_ = false;
+  OpenFailure openFailure_;
 };
 
 }  // namespace km52t

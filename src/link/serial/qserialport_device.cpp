@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/serial/owning_group.h"
+
 namespace km52t {
 
 namespace {
@@ -53,6 +55,7 @@ QSerialPortDevice::~QSerialPortDevice() {
 
 OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   if (losing_) finishLoss();  // a loss whose close has not run yet
+  groupToJoin_.clear();
   if (port_.isOpen()) {
     lastError_ = "the port is already open";
     return OpenError::PortInUse;
@@ -81,14 +84,13 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   port_.clearError();
   if (error == QSerialPort::DeviceNotFoundError) return OpenError::NoSuchPort;
   if (error == QSerialPort::PermissionError) return sortRefusal();
-  diag_ << "km52t: cannot open " << path_ << ": " << lastError_ << '\n';
   return OpenError::Other;
 }
 
 // QSerialPort gives one error for a port another process holds (its lock
 // file, or the exclusive mode another program set) and for a permission the
 // system refuses us (a user outside the dialout group). Only the first is
-// "in use".
+// "in use"; the second names the group the user may join.
 OpenError QSerialPortDevice::sortRefusal() {
   if (::access(path_.c_str(), R_OK | W_OK) == 0) {
     lastError_ = path_ + " is held by another process";
@@ -100,7 +102,7 @@ OpenError QSerialPortDevice::sortRefusal() {
     return OpenError::NoSuchPort;
   }
   lastError_ = std::strerror(e);
-  diag_ << "km52t: cannot open " << path_ << ": " << lastError_ << '\n';
+  if (e == EACCES) groupToJoin_ = OwningGroup(path_);
   return OpenError::Other;
 }
 

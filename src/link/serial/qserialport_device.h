@@ -12,8 +12,8 @@ namespace km52t {
 
 class QSerialPortDevice : public SerialDevice {
  public:
-  // Failures the window does not show (a refused permission, a lost device)
-  // go as one line each to diagnostics.
+  // What the window does not show, why a device went away, goes as one line
+  // to diagnostics.
   explicit QSerialPortDevice(std::ostream& diagnostics = std::cerr);
   ~QSerialPortDevice() override;
 
@@ -25,6 +25,7 @@ class QSerialPortDevice : public SerialDevice {
   std::size_t bytesAvailable() const override;
   std::uint8_t readByte() override;
   std::string lastErrorText() const override { return lastError_; }
+  std::string groupToJoin() const override { return groupToJoin_; }
 
  private:
   OpenError sortRefusal();
@@ -36,6 +37,7 @@ class QSerialPortDevice : public SerialDevice {
   std::ostream& diag_;
   std::string path_;
   std::string lastError_;
+  std::string groupToJoin_;
   int readErrorRun_ = 0;  // read errors since the last successful read
   bool losing_ = false;   // lost, the close is on its way
 };

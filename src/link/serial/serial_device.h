@@ -14,7 +14,7 @@ enum class OpenError {
   None,
   NoSuchPort,  // the device path does not exist
   PortInUse,   // another process holds the port
-  Other,       // permission refused, bad settings, ...
+  Other,       // permission refused, not a serial device, bad settings, ...
 };
 
 class SerialDevice {
@@ -32,8 +32,12 @@ class SerialDevice {
   virtual std::size_t bytesAvailable() const = 0;
   // Removes and gives the oldest waiting byte; 0 when none waits.
   virtual std::uint8_t readByte() = 0;
-  // A human-readable reason for the last failure, for standard error.
+  // The system's words for the last failure: an open refused, a line lost.
   virtual std::string lastErrorText() const = 0;
+  // After an open the system refused for want of permission: the group that
+  // owns the device, which the user may join. Empty after any other outcome,
+  // and when the device cannot be looked at.
+  virtual std::string groupToJoin() const = 0;
 
   // Raised on the UI thread while received bytes wait.
   std::function<void()> onReadyRead;

@@ -23,6 +23,7 @@ std::int64_t SimulatedLine::byteTimeUs(int baud) {
 }
 
 OpenError SimulatedLine::open(const std::string& path, int baud) {
+  groupToJoin_.clear();
   if (open_) {
     lastError_ = "the port is already open";
     return OpenError::PortInUse;
@@ -30,6 +31,11 @@ OpenError SimulatedLine::open(const std::string& path, int baud) {
   if (held_.count(path) != 0) {
     lastError_ = path + " is held by another process";
     return OpenError::PortInUse;
+  }
+  if (const auto failing = failing_.find(path); failing != failing_.end()) {
+    lastError_ = failing->second.reason;
+    groupToJoin_ = failing->second.groupToJoin;
+    return OpenError::Other;
   }
   if (paths_.count(path) == 0) {
     lastError_ = path + ": no such device";

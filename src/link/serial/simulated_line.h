@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class SimulatedLine : public SerialDevice {
   std::size_t bytesAvailable() const override { return rx_.size(); }
   std::uint8_t readByte() override;
   std::string lastErrorText() const override { return lastError_; }
+  std::string groupToJoin() const override { return groupToJoin_; }
 
   // Microseconds one byte takes on the line at a baud rate (10 bit times),
   // and n bytes back to back; both rounded to the nearest microsecond.
@@ -40,6 +42,12 @@ class SimulatedLine : public SerialDevice {
   // (a held path counts as existing).
   void addPath(const std::string& path) { paths_.insert(path); }
   void holdPath(const std::string& path) { held_.insert(path); }
+  // Opening path fails with the system's words; with a group to join, as
+  // when the permission is refused (a failing path counts as existing).
+  void failPath(const std::string& path, const std::string& reason,
+                const std::string& groupToJoin = {}) {
+    failing_[path] = {reason, groupToJoin};
+  }
 
   int baudRate() const { return baud_; }
   const std::string& openPath() const { return path_; }
@@ -90,8 +98,14 @@ class SimulatedLine : public SerialDevice {
   int baud_ = 9600;
   std::string path_;
   std::string lastError_;
+  std::string groupToJoin_;
   std::set<std::string> paths_;
   std::set<std::string> held_;
+  struct Failure {
+    std::string reason;
+    std::string groupToJoin;
+  };
+  std::map<std::string, Failure> failing_;
   std::deque<std::uint8_t> rx_;
   std::vector<Write> written_;
   Direction toFar_;      // what the program writes

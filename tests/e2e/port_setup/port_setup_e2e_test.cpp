@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "link/serial/qserialport_device.h"
 #include "support/frame_end_hook.h"
 #include "support/pty.h"
+#include "support/unprivileged.h"
 #include "toolkit/qt_clock.h"
 #include "toolkit/scripted_dialogs.h"
 #include "toolkit/timer.h"
@@ -217,6 +220,43 @@ TEST_F(PortSetupE2E, APortThatDoesNotExistShowsInvalidPortNumber) {
   EXPECT_EQ(form().Combo2->Text(), "4800B");
   EXPECT_FALSE(form().MSComm1.PortOpen());
   EXPECT_EQ(state().cPortOpen, 0);
+}
+
+TEST_F(PortSetupE2E, APortTheUserMayNotOpenSaysWhyAndWhichGroupToJoin) {
+  const std::string group = test::CloseToOthers(line.slavePath());
+  ASSERT_FALSE(group.empty());
+  PortMap ports;
+  ports.set(1, line.slavePath());
+  startProgram(ports);
+
+  // What OK leaves behind, as the user sees it.
+  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
+    dialogs.answer(MsgResult::Ok);
+    form().Combo1->setText("COM1");
+    form().Combo2->setText("4800B");
+    form().Combo3->setText("T6512K");
+    form().Command2->click();
+    std::string seen;
+    for (const ShownBox& box : dialogs.shown())
+      seen += box.title.toStdString() + (box.icon == MsgIcon::Exclamation ? " !" : " -") +
+              (box.buttons == MsgButtons::Ok ? " OK: " : " OK Cancel: ") + box.text.toStdString() +
+              "\n";
+    seen += (form().isVisible() ? "Form1 shown, " : "Form1 hidden, ") +
+            form().Combo1->Text().toStdString() + " " + form().Combo2->Text().toStdString() + " " +
+            form().Combo3->Text().toStdString() +
+            (form().MSComm1.PortOpen() ? ", port open" : ", port closed") + ", cPortOpen " +
+            std::to_string(state().cPortOpen) +
+            (program->form2().isVisible() ? ", Form2 shown" : ", Form2 hidden") + "\n" + diag.str();
+    return seen;
+  });
+  if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
+    GTEST_SKIP() << "this system lets no process drop root";
+  ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
+  EXPECT_EQ(run.text,
+            "系统信息 ! OK: 无法打开串口 " + line.slavePath() + "：" + std::strerror(EACCES) +
+                "\r\n请将当前用户加入 " + group +
+                " 组后重新登录\n"
+                "Form1 shown, COM1 4800B T6512K, port closed, cPortOpen 0, Form2 hidden\n");
 }
 
 TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {

@@ -1,15 +1,14 @@
 // The serial control on real pseudo-terminals, in real time.
 
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "link/serial/mscomm.h"
 #include "link/serial/qserialport_device.h"
 #include "support/pty.h"
+#include "support/unprivileged.h"
 
 namespace km52t {
 namespace {
@@ -143,29 +143,23 @@ TEST(SerialE2E, APortAnotherProcessHoldsIsInUseUntilThatProcessIsGone) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return port.received == Bytes{0x42}; }, kDeadlineMs));
 }
 
-TEST(SerialE2E, ARefusedPermissionIsNotInUseAndNamesTheDeviceOnStandardError) {
+TEST(SerialE2E, ARefusedPermissionIsNotInUseAndGivesTheReasonAndTheGroupToJoin) {
   Pty pty;
-  QProcess probe;
-  if (::geteuid() == 0) {
-    // root passes every permission check: try as nobody.
-    probe.setChildProcessModifier([] {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
-    });
-  } else {
-    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0), 0);
-  }
-  probe.start(SERIAL_PROBE, {"open", QString::fromStdString(pty.slavePath())});
-  ASSERT_TRUE(probe.waitForFinished(kDeadlineMs));
-  if (probe.exitCode() == 3) GTEST_SKIP() << "this system lets no process drop root";
-  ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-  EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "Other");
-  int naming = 0;
-  for (const std::string& line : linesOf(probe.readAllStandardError().toStdString())) {
-    if (line.find(pty.slavePath()) == std::string::npos) continue;
-    ++naming;
-    EXPECT_THAT(line, ::testing::HasSubstr("Permission denied"));
-  }
-  EXPECT_EQ(naming, 1);
+  const std::string group = test::CloseToOthers(pty.slavePath());
+  ASSERT_FALSE(group.empty());
+  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
+    std::ostringstream diag;
+    QSerialPortDevice device(diag);
+    const OpenError error = device.open(pty.slavePath(), 9600);
+    return std::to_string(static_cast<int>(error)) + "\n" + device.lastErrorText() + "\n" +
+           device.groupToJoin() + "\n" + diag.str();
+  });
+  if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
+    GTEST_SKIP() << "this system lets no process drop root";
+  ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
+  // The window tells it; nothing goes to diagnostics.
+  EXPECT_EQ(run.text, std::to_string(static_cast<int>(OpenError::Other)) + "\n" +
+                          std::strerror(EACCES) + "\n" + group + "\n");
 }
 
 // Counts socket activity: a port that spins on a dead line shows up here.

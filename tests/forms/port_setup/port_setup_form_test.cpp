@@ -19,6 +19,8 @@ class PortSetupTest : public ::testing::Test {
     line->addPath("/dev/ttyS0");
     line->addPath("/dev/ttyUSB0");
     line->holdPath("/dev/ttyS1");
+    line->failPath("/dev/ttyS3", "Permission denied", "dialout");
+    line->failPath("/dev/ttyS5", "Inappropriate ioctl for device");
     program = std::make_unique<Program>(Settings(), ports, clock, &dialogs, std::move(device),
                                         [this] { ++quits; });
     program->registry().setFollowWindowSystem(false);
@@ -94,12 +96,21 @@ TEST_F(PortSetupTest, OpeningErrorsShowTheirMessageAndKeepTheChoice) {
     const char* port;
     const char* message;
   };
-  for (const Case& c : {Case{"COM2", "串口已经打开，请重新选择串口号"},
-                        Case{"COM5", "无效的串口号，请重新选择串口号"}}) {
+  const Case cases[] = {
+      {"COM2", "串口已经打开，请重新选择串口号"},
+      {"COM5", "无效的串口号，请重新选择串口号"},
+      {"COM4",
+       "无法打开串口 /dev/ttyS3：Permission denied\r\n"
+       "请将当前用户加入 dialout 组后重新登录"},
+      {"COM6", "无法打开串口 /dev/ttyS5：Inappropriate ioctl for device"},
+  };
+  std::size_t boxes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
     choose(c.port, "2400B", "T6534K");
     dialogs.answer(MsgResult::Ok);
     form().Command2->click();
-    ASSERT_FALSE(dialogs.shown().empty());
+    ASSERT_EQ(dialogs.shown().size(), ++boxes);
     const ShownBox& box = dialogs.shown().back();
     EXPECT_EQ(box.text, c.message);
     EXPECT_EQ(box.title, "系统信息");
@@ -111,7 +122,9 @@ TEST_F(PortSetupTest, OpeningErrorsShowTheirMessageAndKeepTheChoice) {
     EXPECT_EQ(form().Combo3->Text(), "T6534K");
     EXPECT_EQ(program->state().cPortOpen, 0);
     EXPECT_EQ(program->state().cWindow, 1);
+    EXPECT_FALSE(program->form2().isVisible());
     EXPECT_FALSE(program->form3().isVisible());
+    EXPECT_FALSE(form().MSComm1.PortOpen());
     // The steps before the failure stay done.
     EXPECT_EQ(form().MSComm1.Settings(), "2400,n,8,1");
   }

@@ -75,6 +75,33 @@ TEST_F(MSCommTest, OpenErrorsAreTheirNumbers) {
   }
 }
 
+TEST_F(MSCommTest, AFailedOpenKeepsTheDeviceAndWhyUntilTheNextOpen) {
+  line->failPath("/dev/ttyS3", "Permission denied", "dialout");
+  line->failPath("/dev/ttyS4", "Inappropriate ioctl for device");
+  struct Case {
+    int port;
+    const char* device;
+    const char* reason;
+    const char* group;
+  };
+  const Case cases[] = {
+      {4, "/dev/ttyS3", "Permission denied", "dialout"},
+      {5, "/dev/ttyS4", "Inappropriate ioctl for device", ""},
+  };
+  for (const Case& c : cases) {
+    comm->setCommPort(c.port);
+    EXPECT_EQ(comm->setPortOpen(true), kCommOther) << c.device;
+    EXPECT_EQ(comm->openFailure().device, c.device);
+    EXPECT_EQ(comm->openFailure().reason, c.reason);
+    EXPECT_EQ(comm->openFailure().group, c.group);
+  }
+  comm->setCommPort(2);
+  ASSERT_EQ(comm->setPortOpen(true), kCommOk);
+  EXPECT_EQ(comm->openFailure().device, "");
+  EXPECT_EQ(comm->openFailure().reason, "");
+  EXPECT_EQ(comm->openFailure().group, "");
+}
+
 TEST_F(MSCommTest, OpeningAnOpenPortIsInUseAndLeavesItOpen) {
   ASSERT_EQ(comm->setPortOpen(true), kCommOk);
   EXPECT_EQ(comm->setPortOpen(true), kCommPortInUse);
