@@ -74,6 +74,7 @@ TEST_F(CommandLineE2E, HelpWithoutADisplay) {
 TEST_F(CommandLineE2E, ASettingsFileThatCannotBeUsedIsOneLineAndStatusTwo) {
   const QString badHash =
       write(home.filePath(QStringLiteral("bad-hash.ini")), "[operation]\npassword_hash=731562\n");
+  const QString list = write(home.filePath(QStringLiteral("list.ini")), "[operator]\nuser=op,x\n");
   const QString fifo = home.filePath(QStringLiteral("fifo.ini"));
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
   const struct {
@@ -84,6 +85,7 @@ TEST_F(CommandLineE2E, ASettingsFileThatCannotBeUsedIsOneLineAndStatusTwo) {
       {{"--config", home.path()}, home.path().toStdString()},
       {{"--config", badHash}, "operation/password_hash"},
       {{"--config", fifo}, "is not a regular file"},
+      {{"--config", list}, "operator/user holds an unquoted \",\"; put the value in double quotes"},
       {{"--config", ""}, "the settings file name is empty"},
       {{"--port", "COM0=/dev/ttyUSB0"}, "COM0"},
       {{"--unknown"}, "unknown"},
