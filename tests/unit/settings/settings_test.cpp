@@ -270,6 +270,17 @@ TEST(Settings, AByteOrderMarkIsPassedOver) {
                 ThrowsMessage<SettingsError>(AllOf(HasSubstr(path), HasSubstr(c.says))))
         << c.text;
   }
+  // The text after the mark is read from a private copy, which may fail.
+  const std::string path = Write(dir, "km52t.ini", bom + "[maker]\nname=Vextal\n");
+  const QByteArray tmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", "/dev/null");  // not a folder
+  EXPECT_THAT([&] { Settings::load(path); },
+              ThrowsMessage<SettingsError>(
+                  AllOf(HasSubstr(path), HasSubstr("cannot be read without its byte-order mark"))));
+  if (tmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", tmp);
 }
 
 // A misspelt key would leave its default in force without a word.
