@@ -75,17 +75,26 @@ const Quantity kQuantities[] = {
      &ThreePhase::hertz, nullptr},
 };
 
-const Quantity* FindQuantity(const std::string& option) {
-  for (const Quantity& q : kQuantities)
-    if (option == q.option) return &q;
-  return nullptr;
-}
+// What an option sets; every option but --help takes a value.
+enum class Setting { Model, Address, Baud, Link, Measured };
 
-// Every option but --help takes a value.
-bool KnownOption(const std::string& name) {
-  for (const char* option : {"--model", "--address", "--baud", "--link"})
-    if (name == option) return true;
-  return FindQuantity(name) != nullptr;
+struct Named {
+  Setting setting;
+  const Quantity* quantity;  // set for Measured, and only for it
+};
+
+// The options of the module and its line; the measured ones are kQuantities.
+constexpr std::pair<const char*, Setting> kLineOptions[] = {{"--model", Setting::Model},
+                                                            {"--address", Setting::Address},
+                                                            {"--baud", Setting::Baud},
+                                                            {"--link", Setting::Link}};
+
+std::optional<Named> FindOption(const std::string& name) {
+  for (const auto& [option, setting] : kLineOptions)
+    if (name == option) return Named{setting, nullptr};
+  for (const Quantity& q : kQuantities)
+    if (name == q.option) return Named{Setting::Measured, &q};
+  return std::nullopt;
 }
 
 std::string Shown(double v) {
@@ -163,7 +172,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
       return o;
     }
-    if (!KnownOption(name)) {
+    const std::optional<Named> option = FindOption(name);
+    if (!option) {
       error = "unknown option " + name;
       return std::nullopt;
     }
@@ -172,46 +182,54 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
     const std::string& value = args[++i];
-    if (name == "--model") {
-      if (value == "T6512K") {
-        o.model = km52t::Model::T6512K;
-      } else if (value == "T6534K") {
-        o.model = km52t::Model::T6534K;
-      } else {
-        error = "unknown model " + value;
-        return std::nullopt;
+    switch (option->setting) {
+      case Setting::Model:
+        if (value == "T6512K") {
+          o.model = km52t::Model::T6512K;
+        } else if (value == "T6534K") {
+          o.model = km52t::Model::T6534K;
+        } else {
+          error = "unknown model " + value;
+          return std::nullopt;
+        }
+        model = true;
+        break;
+      case Setting::Address: {
+        const std::optional<long> n = Number(value);
+        if (!n || *n < 1 || *n > 255) {
+          error = "the address must be 1..255, not " + value;
+          return std::nullopt;
+        }
+        o.address = static_cast<std::uint8_t>(*n);
+        address = true;
+        break;
       }
-      model = true;
-    } else if (name == "--address") {
-      const std::optional<long> n = Number(value);
-      if (!n || *n < 1 || *n > 255) {
-        error = "the address must be 1..255, not " + value;
-        return std::nullopt;
+      case Setting::Baud: {
+        const std::optional<long> n = Number(value);
+        if (!n || CodeOfBaud(static_cast<int>(*n)) == 0) {
+          error = "the baud rate must be 1200, 2400, 4800, 9600 or 19200, not " + value;
+          return std::nullopt;
+        }
+        o.baud = static_cast<int>(*n);
+        baud = true;
+        break;
       }
-      o.address = static_cast<std::uint8_t>(*n);
-      address = true;
-    } else if (name == "--baud") {
-      const std::optional<long> n = Number(value);
-      if (!n || CodeOfBaud(static_cast<int>(*n)) == 0) {
-        error = "the baud rate must be 1200, 2400, 4800, 9600 or 19200, not " + value;
-        return std::nullopt;
+      case Setting::Link:
+        if (value.empty()) {
+          error = "--link needs a path";
+          return std::nullopt;
+        }
+        o.link = value;
+        break;
+      case Setting::Measured: {
+        std::optional<std::vector<double>> values = Decimals(value);
+        if (!values) {
+          error = name + " needs a number or three separated by commas, not " + value;
+          return std::nullopt;
+        }
+        given.emplace_back(option->quantity, std::move(*values));
+        break;
       }
-      o.baud = static_cast<int>(*n);
-      baud = true;
-    } else if (name == "--link") {
-      if (value.empty()) {
-        error = "--link needs a path";
-        return std::nullopt;
-      }
-      o.link = value;
-    } else {
-      const Quantity* q = FindQuantity(name);
-      std::optional<std::vector<double>> values = Decimals(value);
-      if (!values) {
-        error = name + " needs a number or three separated by commas, not " + value;
-        return std::nullopt;
-      }
-      given.emplace_back(q, std::move(*values));
     }
   }
   if (!model || !address || !baud) {

@@ -30,8 +30,8 @@ void addToolkitOptions(QCommandLineParser& parser) {
   }
 }
 
-// Qt passes over "-platform=offscreen" (it reads most values only as the
-// next argument), so such a value would be judged here and not used there.
+// Qt passes over "-platform=offscreen" without a word (it reads most values
+// only as the next argument), so such a value would never be used.
 std::optional<std::string> joinedToolkitValue(const QStringList& arguments,
                                               const QList<QCommandLineOption>& own) {
   auto ownTakesValue = [&own](const QString& name) {
@@ -102,7 +102,6 @@ StartPlan PlanStart(const QStringList& arguments, const std::string& defaultConf
   }
 
   StartPlan plan;
-  plan.platformOption = parser.value(QStringLiteral("platform")).toStdString();
   plan.displayOption = parser.value(QStringLiteral("display")).toStdString();
   try {
     plan.settings = parser.isSet(config) ? Settings::load(parser.value(config).toStdString(), true)

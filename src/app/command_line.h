@@ -23,9 +23,8 @@ struct StartPlan {
   std::string error;   // one line for standard error, without "km52t: "
   Settings settings;
   PortMap ports;
-  // Qt's -platform and -display, empty when not given: whether a window can
-  // be opened depends on them.
-  std::string platformOption;
+  // Qt's -display, empty when not given: a display that cannot be reached
+  // is named by where it was set.
   std::string displayOption;
 };
 

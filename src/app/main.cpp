@@ -2,10 +2,11 @@
 #include <unistd.h>
 #include <QApplication>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
-#include "app/display_check.h"
+#include "app/platform_start.h"
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "shared/password_hash.h"
@@ -55,15 +56,11 @@ int main(int argc, char** argv) {
     case km52t::StartPlan::Action::Run:
       break;
   }
-  const auto noDisplay = km52t::DisplayProblem(
-      km52t::DisplayEnvironment::ofProcess(plan.platformOption, plan.displayOption),
-      km52t::RealDisplayProbes());
-  if (noDisplay) {
-    std::cerr << "km52t: " << *noDisplay << '\n';
-    return 2;
-  }
 
+  std::optional<km52t::PlatformStartWatch> watch(
+      std::in_place, km52t::DisplayNames::ofProcess(plan.displayOption));
   QApplication app(argc, argv);
+  watch.reset();
   QApplication::setApplicationName(QStringLiteral("KM52T"));
   QApplication::setQuitOnLastWindowClosed(false);
 

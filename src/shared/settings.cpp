@@ -5,10 +5,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 #include <filesystem>
-#include <iostream>
 
 #include "shared/password_hash.h"
 
@@ -34,11 +34,17 @@ Found readValue(QSettings& ini, const char* key, std::string& into) {
   return Found::Text;
 }
 
-// A list keeps the default rather than turning into something nobody wrote.
-void readText(QSettings& ini, const char* key, std::string& into) {
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
+[[noreturn]] void refuse(const std::string& file, const std::string& why) {
+  throw SettingsError("settings file " + file + ": " + why);
+}
+
+// A list is refused rather than read as something nobody wrote, or passed
+// over so that the default stays in force.
+void readText(QSettings& ini, const std::string& file, const char* key, std::string& into) {
   if (readValue(ini, key, into) == Found::List)
-    std::cerr << "km52t: settings: " << key
-              << " holds a list; write a value with \",\" or \";\" in double quotes\n";
+    refuse(file, std::string(key) + " holds an unquoted \",\"; put the value in double quotes");
 }
 
 // A password hash that cannot be used must stop the start: falling back to
@@ -47,10 +53,10 @@ void readHash(QSettings& ini, const std::string& file, const char* key, std::str
   const Found found = readValue(ini, key, into);
   if (found == Found::Absent) return;
   const std::optional<std::string> why =
-      found == Found::List ? "it holds an unquoted \",\" or \";\"" : HashTextProblem(into);
+      found == Found::List ? "it holds an unquoted \",\"" : HashTextProblem(into);
   if (why)
-    throw SettingsError("settings file " + file + ": " + key + " is not a password hash (" + *why +
-                        "); km52t --hash-password makes one");
+    refuse(file, std::string(key) + " is not a password hash (" + *why +
+                     "); km52t --hash-password makes one");
 }
 
 // The keys the program reads, so that a misspelt one stops the start instead
@@ -114,23 +120,26 @@ std::optional<std::string> unknownKeyProblem(const QString& path) {
   } else {
     return std::nullopt;
   }
-  if (key.startsWith(u'#')) what += " (comments start with \";\")";
+  // "#ports/COM1=" outside any section reads like [#ports] COM1=.
+  if (path.startsWith(u'#') || key.startsWith(u'#')) what += " (comments start with \";\")";
   return what + "; " + kKnownKeys;
 }
 
-[[noreturn]] void refuse(const std::string& file, const std::string& why) {
-  throw SettingsError("settings file " + file + ": " + why);
-}
+// The file's bytes after the byte-order mark that some editors write.
+struct Text {
+  QByteArray bytes;
+  bool marked = false;
+};
 
-// False when there is no file to read and none is needed. QSettings reads a
-// pipe as empty and passes over bytes it cannot decode, so such a file is
+// Nothing when there is no file to read and none is needed. QSettings reads
+// a pipe as empty and passes over bytes it cannot decode, so such a file is
 // refused here before it can hide a bad value.
-bool usableFile(const std::string& file, bool mustExist) {
+std::optional<Text> checkedText(const std::string& file, bool mustExist) {
   if (file.empty()) throw SettingsError("the settings file name is empty");
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found) {
-    if (!mustExist) return false;
+    if (!mustExist) return std::nullopt;
     refuse(file, "no such file");
   }
   if (ec) refuse(file, "cannot be read (" + ec.message() + ")");
@@ -139,13 +148,25 @@ bool usableFile(const std::string& file, bool mustExist) {
   QFile f(QString::fromStdString(file));
   if (!f.open(QIODevice::ReadOnly))
     refuse(file, "cannot be read (" + f.errorString().toStdString() + ")");
-  const QByteArray bytes = f.readAll();
-  if (bytes.contains('\0')) refuse(file, "holds a NUL byte");
+  Text text{f.readAll()};
+  text.marked = text.bytes.startsWith(kByteOrderMark);
+  if (text.marked) text.bytes.remove(0, kByteOrderMark.size());
+  if (text.bytes.contains('\0')) refuse(file, "holds a NUL byte");
   // Stateless: a sequence cut short at the end of the file is an error too.
   QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  [[maybe_unused]] const QString text = utf8.decode(bytes);
+  [[maybe_unused]] const QString decoded = utf8.decode(text.bytes);
   if (utf8.hasError()) refuse(file, "is not UTF-8 text");
-  return true;
+  return text;
+}
+
+// QSettings reads the keys after a byte-order mark right, but then reports
+// the file malformed, as it does for a line that really is; so it reads the
+// text without the mark from a private copy.
+QString withoutMark(const std::string& file, const QByteArray& text, QTemporaryFile& copy) {
+  if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
+    refuse(file,
+           "cannot be read without its byte-order mark (" + copy.errorString().toStdString() + ")");
+  return copy.fileName();
 }
 
 }  // namespace
@@ -156,8 +177,12 @@ Settings::Settings()
 
 Settings Settings::load(const std::string& iniPath, bool mustExist) {
   Settings s;
-  if (!usableFile(iniPath, mustExist)) return s;
-  QSettings ini(QString::fromStdString(iniPath), QSettings::IniFormat);
+  const std::optional<Text> text = checkedText(iniPath, mustExist);
+  if (!text) return s;
+  QTemporaryFile copy;
+  QSettings ini(
+      text->marked ? withoutMark(iniPath, text->bytes, copy) : QString::fromStdString(iniPath),
+      QSettings::IniFormat);
   // QSettings parses a section only when one of its keys is asked for.
   const QStringList keys = ini.allKeys();
   if (ini.status() != QSettings::NoError)
@@ -166,14 +191,14 @@ Settings Settings::load(const std::string& iniPath, bool mustExist) {
            "starting with \";\")");
   for (const QString& key : keys)
     if (const auto why = unknownKeyProblem(key)) refuse(iniPath, *why);
-  readText(ini, "operator/user", s.operatorUser);
+  readText(ini, iniPath, "operator/user", s.operatorUser);
   readHash(ini, iniPath, "operator/password_hash", s.operatorPasswordHash);
   readHash(ini, iniPath, "operation/password_hash", s.operationPasswordHash);
-  readText(ini, "maker/name", s.makerName);
-  readText(ini, "maker/web", s.makerWeb);
+  readText(ini, iniPath, "maker/name", s.makerName);
+  readText(ini, iniPath, "maker/web", s.makerWeb);
   for (int n = 1; n <= 8; ++n) {
     const std::string key = "ports/COM" + std::to_string(n);
-    readText(ini, key.c_str(), s.portPaths[n - 1]);
+    readText(ini, iniPath, key.c_str(), s.portPaths[n - 1]);
   }
   return s;
 }

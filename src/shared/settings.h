@@ -27,12 +27,14 @@ struct Settings {
 
   Settings();
 
-  // Reads the file; missing keys keep their defaults, and so does a missing
-  // file unless it must exist. Throws SettingsError for an empty name, a file
-  // that is missing when it must exist, is not a readable regular file, holds
-  // a NUL byte or bytes that are not UTF-8, is malformed (a line in any
-  // section that is not [section], key=value or a ";" comment), holds an
-  // unknown section or key, or holds a malformed password hash.
+  // Reads the file, which may start with a UTF-8 byte-order mark; missing
+  // keys keep their defaults, and so does a missing file unless it must
+  // exist. Throws SettingsError for an empty name, a file that is missing
+  // when it must exist, is not a readable regular file, holds a NUL byte or
+  // bytes that are not UTF-8, is malformed (a line in any section that is not
+  // [section], key=value or a ";" comment), holds an unknown section or key,
+  // a value with an unquoted "," (which Qt reads as a list), or a malformed
+  // password hash.
   static Settings load(const std::string& iniPath, bool mustExist = false);
   // --config FILE, else $XDG_CONFIG_HOME/km52t/km52t.ini (~/.config when unset).
   static std::string defaultPath();

@@ -63,6 +63,8 @@ SETTINGS = [
     "[maker]\nname=\u6a21\u5757\u5236\u9020\u5546\nweb=http://\u4f8b\u5b50.cn\n",
     "[operator]\nuser=\"a;b\"\n[operator]\nuser=second\n",
     "\ufeff[maker]\r\nname=crlf\r\n\\\n",
+    "\ufeff; a mark first\n[operator]\nuser=\"op,x\"\n[maker]\nname=ACME; Ltd\n",
+    "[operator]\nuser=op,x\n#ports/COM1=/dev/ttyUSB0\n",
 ]
 
 

@@ -155,9 +155,8 @@ TEST_F(CommandLine, TheToolkitsOwnOptionsAreLeftToIt) {
                 .action,
             Action::Run);
 
-  const StartPlan p = plan({"-platform", "xcb", "-display", ":3", "-platform", "offscreen"});
-  EXPECT_EQ(p.platformOption, "offscreen") << "the last one holds, as in Qt";
-  EXPECT_EQ(p.displayOption, ":3");
+  EXPECT_EQ(plan({"-display", ":2", "-display", ":3"}).displayOption, ":3")
+      << "the last one holds, as in Qt";
 }
 
 TEST_F(CommandLine, HelpAllListsTheToolkitsOptionsAfterTheProgramsOwn) {

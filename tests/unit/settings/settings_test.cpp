@@ -116,17 +116,30 @@ TEST(Settings, FileOverridesDefaultsAndMissingKeysKeepThem) {
   EXPECT_EQ(s.makerWeb, Settings().makerWeb);
 }
 
-TEST(Settings, ValuesWithCommasReadOnlyWhenQuoted) {
+// Qt reads an unquoted "," as a list, and an unquoted ";" as the start of a
+// comment.
+TEST(Settings, AValueWithAnUnquotedCommaStopsTheStart) {
   QTemporaryDir dir;
-  const std::string path = dir.filePath("km52t.ini").toStdString();
-  {
-    std::ofstream f(path);
-    f << "[operator]\nuser=a,b\n[maker]\nname=\"Vextal Co., Ltd.\"\nweb=http://a.example,b\n";
+  const Settings s = Settings::load(
+      Write(dir, "km52t.ini",
+            "[operator]\nuser=\"op,x\"\n[maker]\nname=ACME; Ltd\nweb=\"https://a.example/;b\"\n"));
+  EXPECT_EQ(s.operatorUser, "op,x");
+  EXPECT_EQ(s.makerName, "ACME");
+  EXPECT_EQ(s.makerWeb, "https://a.example/;b");
+  for (const char* key : {"operator/user", "maker/name", "maker/web", "ports/COM1", "ports/COM8"}) {
+    const char* slash = std::strchr(key, '/');
+    for (const char* value : {"op,x", "a,", "\"a\",b"}) {
+      const std::string path =
+          Write(dir, "km52t.ini",
+                "[" + std::string(key, slash) + "]\n" + (slash + 1) + "=" + value + "\n");
+      EXPECT_THAT([&] { Settings::load(path); },
+                  ThrowsMessage<SettingsError>(
+                      AllOf(HasSubstr(path),
+                            HasSubstr(std::string(key) +
+                                      " holds an unquoted \",\"; put the value in double quotes"))))
+          << key << "=" << value;
+    }
   }
-  const Settings s = Settings::load(path);
-  EXPECT_EQ(s.operatorUser, "opr.vextal.q") << "an unquoted list keeps the default";
-  EXPECT_EQ(s.makerName, "Vextal Co., Ltd.");
-  EXPECT_EQ(s.makerWeb, Settings().makerWeb);
 }
 
 TEST(Settings, AMissingFileGivesDefaultsUnlessItMustExist) {
@@ -226,6 +239,50 @@ TEST(Settings, AFileThatIsNotCleanINIStopsTheStart) {
   EXPECT_EQ(s.makerName, "Vextal");
 }
 
+// Some editors write a UTF-8 byte-order mark first; the checks read what
+// follows it.
+TEST(Settings, AByteOrderMarkIsPassedOver) {
+  using namespace std::string_literals;
+  QTemporaryDir dir;
+  const std::string bom = "\xef\xbb\xbf";
+  for (const std::string& text :
+       {bom + "[maker]\nname=Vextal\n", bom + "; the maker\n[maker]\nname=Vextal\n",
+        bom + "\r\n[maker]\r\nname=Vextal\r\n"}) {
+    const std::string path = Write(dir, "km52t.ini", text);
+    EXPECT_EQ(Settings::load(path, true).makerName, "Vextal") << text;
+  }
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {bom + "[maker]\nname=Vextal\nnot a key\n", "not a well-formed INI file"},
+      {bom + "# the maker\n[maker]\nname=Vextal\n", "comment starting with \";\""},
+      {bom + bom + "[maker]\nname=Vextal\n", "not a well-formed INI file"},
+      {bom + "#ports/COM1=/dev/ttyUSB0\n", "unknown section [#ports] (comments start with \";\")"},
+      {bom + "user=tech\n", "unknown key user= outside any section"},
+      {bom + "[maker]\nname=Vex\0tal\n"s, "holds a NUL byte"},
+      {bom + "[maker]\nname=\xe6\xa8", "is not UTF-8 text"},
+      {"\xef\xbb[maker]\nname=Vextal\n", "is not UTF-8 text"},  // a mark cut short
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(dir, "km52t.ini", c.text);
+    EXPECT_THAT([&] { Settings::load(path); },
+                ThrowsMessage<SettingsError>(AllOf(HasSubstr(path), HasSubstr(c.says))))
+        << c.text;
+  }
+  // The text after the mark is read from a private copy, which may fail.
+  const std::string path = Write(dir, "km52t.ini", bom + "[maker]\nname=Vextal\n");
+  const QByteArray tmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", "/dev/null");  // not a folder
+  EXPECT_THAT([&] { Settings::load(path); },
+              ThrowsMessage<SettingsError>(
+                  AllOf(HasSubstr(path), HasSubstr("cannot be read without its byte-order mark"))));
+  if (tmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", tmp);
+}
+
 // A misspelt key would leave its default in force without a word.
 TEST(Settings, AnUnknownSectionOrKeyStopsTheStart) {
   QTemporaryDir dir;
@@ -242,6 +299,7 @@ TEST(Settings, AnUnknownSectionOrKeyStopsTheStart) {
       {"[maker]\nweb/page=x\n", "unknown key [maker] web/page="},
       {"user=tech\n[operator]\n", "unknown key user= outside any section"},
       {"[maker]\n# name=Vextal\n", "unknown key [maker] # name= (comments start with \";\")"},
+      {"#ports/COM1=/dev/ttyUSB0\n", "unknown section [#ports] (comments start with \";\")"},
       // QSettings unescapes the key; the message stays one line.
       {"[maker]\nna%U000Ame=x\n", "unknown key [maker] na%U000ame="},
   };
