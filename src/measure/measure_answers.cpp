@@ -186,6 +186,12 @@ std::int32_t NeededLength(Request request) {
   return 0;
 }
 
+int AnswerLength(Request request) {
+  const bool ascii = request == Request::AsciiMeasure || request == Request::AsciiPhasePower ||
+                     request == Request::AsciiEnergy;
+  return NeededLength(request) + (ascii ? 1 : 0);
+}
+
 bool AsciiFieldShaped(const RxBuffer& b, std::size_t p) {
   auto digit = [&](std::size_t i) { return b[i] >= '0' && b[i] <= '9'; };
   if (p + kAsciiField > b.size()) return false;

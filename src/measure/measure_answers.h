@@ -46,6 +46,9 @@ std::optional<Decoded> DecodeAnswer(Request request, const RxBuffer& b, std::int
 // Bytes an answer must hold before its decoder reads it. The ASCII answers
 // need not carry their closing CR, which no reader looks at.
 std::int32_t NeededLength(Request request);
+// Bytes of the module's whole answer on the line, an ASCII answer's closing
+// CR included.
+int AnswerLength(Request request);
 
 // An ASCII reading at b[p..p+6]: a sign character, then a digit, a point and
 // four digits.

@@ -6,6 +6,7 @@
 #include "link/hex_frames.h"
 #include "link/modbus_frames.h"
 #include "link/poll_timing.h"
+#include "measure/measure_answers.h"
 
 namespace km52t::measure {
 namespace {
@@ -75,32 +76,6 @@ Bytes RequestBytes(Request request, std::uint8_t address) {
       return hexp::ReadAll(address);
   }
   return {};
-}
-
-int AnswerLength(Request request) {
-  switch (request) {
-    // MODBUS: address, function, byte count, 2 bytes a register, CRC.
-    case Request::Measure1:
-      return 3 + 2 * 10 + 2;
-    case Request::Energy1:
-      return 3 + 2 * 8 + 2;
-    case Request::Scale3:
-      return 3 + 2 * 7 + 2;
-    case Request::Measure3:
-      return 3 + 2 * 17 + 2;
-    case Request::Energy3:
-      return 3 + 2 * 4 + 2;
-    // ASCII: the lead, seven characters a reading or eight a count, the sum, CR.
-    case Request::AsciiMeasure:
-      return 1 + 9 * 7 + 1;
-    case Request::AsciiPhasePower:
-      return 1 + 3 * 7 + 1;
-    case Request::AsciiEnergy:
-      return 1 + 2 * 8 + 2 + 1;
-    case Request::ReadAll:
-      return 45;
-  }
-  return 0;
 }
 
 int TimeOutMs(Request request, int baud, int gapMs) {

@@ -1,7 +1,7 @@
 #pragma once
 // Which request each tick of a measurement window sends, under which step
 // value its answer is decoded, which reading groups stay blank when it goes
-// unanswered, and how long its answer takes on the line.
+// unanswered, and how long it waits for its answer.
 
 #include <cstdint>
 #include <span>
@@ -52,10 +52,6 @@ std::uint8_t NextStep(const Cycle& cycle, std::uint8_t cStep);
 const PollStep* AnsweredStep(const Cycle& cycle, std::uint8_t cStep);
 
 Bytes RequestBytes(Request request, std::uint8_t address);
-
-// Bytes of the module's answer on the line, an ASCII answer's closing CR
-// included.
-int AnswerLength(Request request);
 
 // The answer time-out of one request and the poll pace of a whole cycle at
 // `baud` with a frame-end gap of `gapMs` (link/poll_timing.h).

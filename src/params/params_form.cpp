@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "link/baud.h"
+#include "link/port_setup/lost_line.h"
 #include "shared/status_texts.h"
 #include "toolkit/chinese_font.h"
 #include "toolkit/form_registry.h"
@@ -215,10 +216,17 @@ void ParamsForm::connectHandlers() {
   connect(Text6, &TextBox::changed, this, [this] { ratioBoxChanged(Text6, cBadKey6); });
   if (Check2) connect(Check2, &QAbstractButton::clicked, this, &ParamsForm::autoUploadClicked);
 
-  connect(Command4, &QPushButton::clicked, this, &ParamsForm::readParams);
-  connect(Command5, &QPushButton::clicked, this, &ParamsForm::writeParams);
-  connect(Command1, &QPushButton::clicked, this, &ParamsForm::readEnergy);
-  connect(Command2, &QPushButton::clicked, this, &ParamsForm::clearEnergy);
+  // A request pressed on a lost line tells it again and runs none of its
+  // steps; the reads that follow a confirmed answer are no press.
+  const auto pressed = [this](void (ParamsForm::*request)()) {
+    return [this, request] {
+      if (!RefusedForLostLine(portSetup_.MSComm1, dialogs_)) (this->*request)();
+    };
+  };
+  connect(Command4, &QPushButton::clicked, this, pressed(&ParamsForm::readParams));
+  connect(Command5, &QPushButton::clicked, this, pressed(&ParamsForm::writeParams));
+  connect(Command1, &QPushButton::clicked, this, pressed(&ParamsForm::readEnergy));
+  connect(Command2, &QPushButton::clicked, this, pressed(&ParamsForm::clearEnergy));
   connect(Command3, &QPushButton::clicked, this, [this] { Text2->setText(QString()); });
   connect(Menu1_2, &QAction::triggered, this, &ParamsForm::leaveToDetection);
   connect(Menu4, &QAction::triggered, this, &ParamsForm::leaveToMeasure);

@@ -6,7 +6,6 @@
 #include "link/hex_frames.h"
 #include "link/log_line.h"
 #include "link/modbus_frames.h"
-#include "link/port_setup/lost_line.h"
 #include "params/param_box_rules.h"
 #include "params/params_form.h"
 #include "shared/decimal_text.h"
@@ -29,7 +28,8 @@ std::optional<std::uint8_t> ParamsForm::moduleAddress() const {
 
 void ParamsForm::send(const Bytes& frame, std::uint8_t protocol) {
   MSComm& comm = portSetup_.MSComm1;
-  // A hexadecimal rate that follows its address may find the line gone.
+  // What follows an answer (the hexadecimal rate, a read-back) may find the
+  // line gone; it then writes and logs nothing.
   if (comm.LineLost()) return;
   comm.Output(frame);
   if (!Check1->Value()) return;
@@ -61,7 +61,6 @@ void ParamsForm::request(std::uint8_t pending, const FrameBuilder& build) {
 }
 
 void ParamsForm::readParams() {
-  if (RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   request(1, [this](std::uint8_t p, std::uint8_t a) {
     if (p == 3) return modbus::ReadParams(variant_.model, a);
     return p == 1 ? ascii::ReadParams(a) : hexp::ReadAddress(a);
@@ -70,7 +69,6 @@ void ParamsForm::readParams() {
 }
 
 void ParamsForm::writeParams() {
-  if (RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   const double newAddress = ReadDecimal(Text1[0]->Text().toStdString()).value_or(0.0);
   if (newAddress < 1 || newAddress > 250) {
     showRateOfPort();
@@ -97,7 +95,6 @@ void ParamsForm::writeParams() {
 }
 
 void ParamsForm::readEnergy() {
-  if (RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   request(3, [this](std::uint8_t p, std::uint8_t a) {
     if (p == 3) return modbus::ReadEnergy(variant_.model, a);
     return p == 1 ? ascii::ReadEnergy(a) : hexp::ReadAll(a);
@@ -106,7 +103,6 @@ void ParamsForm::readEnergy() {
 }
 
 void ParamsForm::clearEnergy() {
-  if (RefusedForLostLine(portSetup_.MSComm1, dialogs_)) return;
   request(4, [](std::uint8_t p, std::uint8_t a) {
     if (p == 3) return modbus::ClearEnergy(a);
     return p == 1 ? ascii::ClearEnergy(a) : hexp::ClearEnergy(a);
