@@ -33,16 +33,31 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
+// The run's own folder, removed when the run ends.
+class Folder {
+ public:
+  Folder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("km52t-settings-fuzz-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 std::filesystem::path FilePath() {
   // A new name for each input: the reader may keep what it read of a path.
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() /
-             ("km52t-settings-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
+  static const Folder folder;
   static unsigned long long count = 0;
-  return folder / ("km52t-" + std::to_string(++count) + ".ini");
+  return folder.path() / ("km52t-" + std::to_string(++count) + ".ini");
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace km52t::test {
 
@@ -115,18 +117,38 @@ UnprivilegedRun RunUnprivileged(const std::function<std::string()>& piece, int d
   return {Outcome::Failed, "the child exited with " + std::to_string(WEXITSTATUS(status))};
 }
 
-std::string CloseToOthers(const std::string& path) {
+std::optional<gid_t> GivableGroup() {
   if (::geteuid() == 0) {
-    if (const group* dialout = ::getgrnam("dialout")) {
-      if (::chown(path.c_str(), 0, dialout->gr_gid) != 0) return {};
+    if (const group* dialout = ::getgrnam("dialout")) return dialout->gr_gid;
+    const passwd* nobody = ::getpwnam("nobody");
+    const gid_t nobodys = nobody != nullptr ? nobody->pw_gid : 65534;
+    std::optional<gid_t> found;
+    ::setgrent();
+    while (const group* g = ::getgrent()) {
+      if (g->gr_gid != 0 && g->gr_gid != nobodys && *g->gr_name != '\0') {
+        found = g->gr_gid;
+        break;
+      }
     }
-    if (::chmod(path.c_str(), 0660) != 0) return {};
-  } else if (::chmod(path.c_str(), 0) != 0) {
-    return {};
+    ::endgrent();
+    return found;
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return groupName(st.st_gid);
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)) + 1);
+  const int n = ::getgroups(static_cast<int>(groups.size() - 1), groups.data());
+  groups.resize(static_cast<std::size_t>(std::max(n, 0)));
+  groups.insert(groups.begin(), ::getegid());
+  for (gid_t g : groups)
+    if (g != 0 && ::getgrgid(g) != nullptr) return g;
+  return std::nullopt;
+}
+
+std::string CloseToOthers(const std::string& path) {
+  const std::optional<gid_t> gid = GivableGroup();
+  if (!gid) return {};
+  const bool root = ::geteuid() == 0;
+  if (::chown(path.c_str(), root ? 0 : static_cast<uid_t>(-1), *gid) != 0) return {};
+  if (::chmod(path.c_str(), root ? 0660 : 0060) != 0) return {};
+  return groupName(*gid);
 }
 
 }  // namespace km52t::test

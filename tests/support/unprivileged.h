@@ -10,7 +10,10 @@
 // piece returns comes back through a pipe. As any other user the piece runs
 // in this process.
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace km52t::test {
@@ -29,12 +32,18 @@ struct UnprivilegedRun {
 // given deadlineMs before the child is killed.
 UnprivilegedRun RunUnprivileged(const std::function<std::string()>& piece, int deadlineMs = 5000);
 
-// Closes the device at path to the user RunUnprivileged runs as, and gives
-// the group that owns it then; empty when it could not. As root the device
-// becomes root's with group dialout where the system has one, read-write for
-// owner and group, as a distribution sets up a serial port; nobody belongs to
-// no group. As any other user the device is its owner's, so nobody at all may
-// open it.
+// A group other than root's, with a name, that this process may give a file
+// it owns: as root dialout where the system has one, or another group that
+// nobody is not in; as any other user one of its own groups. Nothing when
+// there is none.
+std::optional<gid_t> GivableGroup();
+
+// Closes the device at path to the user RunUnprivileged runs as, while its
+// group (GivableGroup) may read and write it, and gives that group's name;
+// empty when it could not. As root the device becomes root's, 0660, as a
+// distribution sets up a serial port; nobody belongs to no group. As any
+// other user the device stays its owner's, 0060: the owner's bits come
+// first, so the owner is refused though the group may open it.
 std::string CloseToOthers(const std::string& path);
 
 }  // namespace km52t::test

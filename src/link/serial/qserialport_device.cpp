@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/serial/owning_group.h"
+#include "link/serial/group_to_join.h"
 
 namespace km52t {
 
@@ -90,7 +90,7 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
 // QSerialPort gives one error for a port another process holds (its lock
 // file, or the exclusive mode another program set) and for a permission the
 // system refuses us (a user outside the dialout group). Only the first is
-// "in use"; the second names the group the user may join.
+// "in use"; the second may name a group the user can join.
 OpenError QSerialPortDevice::sortRefusal() {
   if (::access(path_.c_str(), R_OK | W_OK) == 0) {
     lastError_ = path_ + " is held by another process";
@@ -102,7 +102,7 @@ OpenError QSerialPortDevice::sortRefusal() {
     return OpenError::NoSuchPort;
   }
   lastError_ = std::strerror(e);
-  if (e == EACCES) groupToJoin_ = OwningGroup(path_);
+  if (e == EACCES) groupToJoin_ = GroupToJoin(path_);
   return OpenError::Other;
 }
 

@@ -35,8 +35,8 @@ class SerialDevice {
   // The system's words for the last failure: an open refused, a line lost.
   virtual std::string lastErrorText() const = 0;
   // After an open the system refused for want of permission: the group that
-  // owns the device, which the user may join. Empty after any other outcome,
-  // and when the device cannot be looked at.
+  // owns the device, where joining it would let the user open it. Empty after
+  // any other outcome, and when no group would help.
   virtual std::string groupToJoin() const = 0;
 
   // Raised on the UI thread while received bytes wait.

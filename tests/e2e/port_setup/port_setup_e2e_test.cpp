@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +19,7 @@
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "support/frame_end_hook.h"
+#include "support/port_holder.h"
 #include "support/pty.h"
 #include "support/unprivileged.h"
 #include "toolkit/qt_clock.h"
@@ -260,11 +260,8 @@ TEST_F(PortSetupE2E, APortTheUserMayNotOpenSaysWhyAndWhichGroupToJoin) {
 }
 
 TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {
-  QProcess holder;
-  holder.start(SERIAL_PROBE, {"hold", QString::fromStdString(line.slavePath())});
-  ASSERT_TRUE(holder.waitForStarted(kDeadlineMs));
-  ASSERT_TRUE(holder.waitForReadyRead(kDeadlineMs));
-  ASSERT_EQ(holder.readAll().trimmed(), "held");
+  test::PortHolder holder(line.slavePath());
+  ASSERT_EQ(holder.said(), "held");
 
   PortMap ports;
   ports.set(1, line.slavePath());
@@ -277,8 +274,7 @@ TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {
   EXPECT_FALSE(form().MSComm1.PortOpen());
   EXPECT_EQ(state().cPortOpen, 0);
 
-  holder.kill();
-  ASSERT_TRUE(holder.waitForFinished(kDeadlineMs));
+  ASSERT_TRUE(holder.letGo());
   QTest::mouseClick(form().Command2, Qt::LeftButton);
   EXPECT_TRUE(form().MSComm1.PortOpen());
   EXPECT_EQ(line.slaveBaud(), 2400);

@@ -8,6 +8,7 @@
 
 #include "shared/password_hash.h"
 #include "shared/settings.h"
+#include "support/unprivileged.h"
 
 namespace km52t {
 namespace {
@@ -162,11 +163,23 @@ TEST(Settings, AFileThatCannotBeReadStopsTheStart) {
     EXPECT_THAT([&] { Settings::load(garbled, mustExist); },
                 ThrowsMessage<SettingsError>(HasSubstr(garbled)));
   }
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file without read permission";
+
+  // Root reads any file, so the reader is a user who may not.
   const std::string locked = Write(dir, "locked.ini", "[operator]\nuser=tech\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  EXPECT_THAT([&] { Settings::load(locked, true); },
-              ThrowsMessage<SettingsError>(AllOf(HasSubstr(locked), HasSubstr("cannot be read"))));
+  ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0711), 0);
+  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
+    try {
+      Settings::load(locked, true);
+      return std::string("read");
+    } catch (const SettingsError& e) {
+      return std::string(e.what());
+    }
+  });
+  if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
+    GTEST_SKIP() << "this system lets no process drop root";
+  ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
+  EXPECT_THAT(run.text, AllOf(HasSubstr(locked), HasSubstr("cannot be read")));
 }
 
 // A hash that cannot be used would otherwise leave the built-in default in
