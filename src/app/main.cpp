@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
       break;
   }
 
-  std::optional<km52t::PlatformStartWatch> watch(
-      std::in_place, km52t::DisplayNames::ofProcess(plan.displayOption));
+  std::optional<km52t::PlatformStartWatch> watch(std::in_place,
+                                                 km52t::DisplayNames::ofProcess(plan.displayOption),
+                                                 km52t::QtMessageSettings::ofProcess());
   QApplication app(argc, argv);
   watch.reset();
   QApplication::setApplicationName(QStringLiteral("KM52T"));

@@ -2,6 +2,7 @@
 // errors must reach the terminal instead of ending in Qt's abort.
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,7 +18,9 @@
 namespace km52t {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 struct Outcome {
@@ -27,14 +30,16 @@ struct Outcome {
 };
 
 // Each run has a settings folder of its own (never the developer's
-// ~/.config) and no display unless a case gives one.
+// ~/.config), no display and none of Qt's message settings unless a case
+// gives them.
 class CommandLineE2E : public ::testing::Test {
  protected:
   // env holds NAME=VALUE to set, or NAME alone to unset.
   void start(QProcess& p, const QStringList& args, const QStringList& env) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const char* v :
-         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                          "XDG_SESSION_TYPE", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_DEBUG_PLUGINS",
+                          "QT_LOGGING_RULES", "QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS"})
       e.remove(QString::fromLatin1(v));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
@@ -45,6 +50,11 @@ class CommandLineE2E : public ::testing::Test {
         e.remove(assignment);
     }
     p.setProcessEnvironment(e);
+    // Where Qt aborts, as a case may want, it leaves no core file behind.
+    p.setChildProcessModifier([] {
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_CORE, &none);
+    });
     p.start(QStringLiteral(KM52T_PATH), args);
   }
 
@@ -72,6 +82,18 @@ class CommandLineE2E : public ::testing::Test {
     EXPECT_THAT(r.err, HasSubstr(says)) << what;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "") << what;
+  }
+
+  // Status 2 and km52t's line last, after what Qt said; returns what Qt said.
+  static std::string expectQtThenLine(const Outcome& r, const std::string& line,
+                                      const std::string& what) {
+    EXPECT_EQ(r.status, QProcess::NormalExit) << what;
+    EXPECT_EQ(r.code, 2) << what;
+    EXPECT_THAT(r.err, EndsWith("\nkm52t: " + line + "\n")) << what;
+    const size_t own = r.err.find("km52t: ");
+    EXPECT_EQ(own, r.err.rfind("km52t: ")) << what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << what;
+    return r.err.substr(0, own);
   }
 
   QTemporaryDir home;
@@ -147,6 +169,82 @@ TEST_F(CommandLineE2E, APlatformThatIsNotInstalledIsOneLineNamingTheInstalledOne
                   what);
     EXPECT_THAT(r.err, HasSubstr("; the installed platform plugins are ")) << what;
     EXPECT_THAT(r.err, HasSubstr("offscreen")) << what;
+  }
+}
+
+// What the loader says of the library the unloadable plugin needs; the
+// system's messages are English under C.UTF-8.
+const std::string kLoaderSays = std::string(UNREACHABLE_LIBRARY) +
+                                ": cannot open shared object file: No such file or directory";
+const QString kEnglish = QStringLiteral("LC_ALL=C.UTF-8");
+
+// The commonest reason why no window opens: a library the platform plugin
+// needs is missing, which Qt tells only under QT_DEBUG_PLUGINS.
+TEST_F(CommandLineE2E, APluginThatCannotBeLoadedIsOneLineWithTheLoadersReason) {
+  const QString folder = QStringLiteral(UNLOADABLE_PLATFORM_DIR);
+  const struct {
+    QStringList args, env;
+  } cases[] = {
+      {{"-platform", "km52t-unloadable"}, {"QT_QPA_PLATFORM_PLUGIN_PATH=" + folder}},
+      {{"-platformpluginpath", folder, "-platform", "km52t-unloadable"}, {}},
+      {{}, {"QT_QPA_PLATFORM_PLUGIN_PATH=" + folder, "QT_QPA_PLATFORM=km52t-unloadable"}},
+  };
+  for (const auto& c : cases)
+    expectOneLine(km52t(c.args, c.env + QStringList{kEnglish}),
+                  "cannot open a window: the platform plugin \"km52t-unloadable\" cannot be "
+                  "loaded: " +
+                      kLoaderSays + "\n",
+                  (c.env + c.args).join(' ').toStdString());
+}
+
+// Where km52t cannot tell why a plugin did not start, Qt's own words stay.
+TEST_F(CommandLineE2E, APluginThatCannotStartForAReasonQtDoesNotGiveKeepsWhatWasSaid) {
+  const Outcome r = km52t({"-platform", "km52t-unstartable"},
+                          {"QT_QPA_PLATFORM_PLUGIN_PATH=" UNSTARTABLE_PLATFORM_DIR});
+  const std::string qt = expectQtThenLine(
+      r, "cannot open a window: the platform plugin \"km52t-unstartable\" cannot start", "");
+  EXPECT_THAT(qt, StartsWith("km52t-unstartable: this platform has no screen\n"));
+  EXPECT_THAT(qt, HasSubstr("Could not load the Qt platform plugin \"km52t-unstartable\""));
+}
+
+// Messages the user asked Qt for are printed; the line still ends them.
+TEST_F(CommandLineE2E, QtsMessagesAskedForComeBeforeTheLine) {
+  const struct {
+    QStringList args, env;
+    std::string line, qtSays;
+  } cases[] = {
+      {{},
+       {"QT_LOGGING_RULES=qt.qpa.*=true"},
+       "cannot open a window: DISPLAY is not set",
+       "qt.qpa.xcb: could not connect to display"},
+      {{"-platform", "km52t-unloadable"},
+       {"QT_DEBUG_PLUGINS=1", "QT_QPA_PLATFORM_PLUGIN_PATH=" UNLOADABLE_PLATFORM_DIR, kEnglish},
+       "cannot open a window: the platform plugin \"km52t-unloadable\" cannot be loaded: " +
+           kLoaderSays,
+       UNLOADABLE_PLATFORM_DIR},
+  };
+  for (const auto& c : cases) {
+    const std::string what = (c.env + c.args).join(' ').toStdString();
+    EXPECT_THAT(expectQtThenLine(km52t(c.args, c.env), c.line, what), HasSubstr(c.qtSays)) << what;
+  }
+}
+
+// Qt decides that a warning ends the program once the handler has taken it;
+// one held back would end it without a word.
+TEST_F(CommandLineE2E, FatalWarningsAbortWithQtsOwnWords) {
+  const struct {
+    QStringList args;
+    std::string qtSays;
+  } cases[] = {
+      {{}, "qt.qpa.xcb: could not connect to display"},
+      {{"-platform", "bogus"}, "Could not find the Qt platform plugin \"bogus\""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = km52t(c.args, {"QT_FATAL_WARNINGS=1"});
+    const std::string what = c.args.join(' ').toStdString();
+    EXPECT_EQ(r.status, QProcess::CrashExit) << what;
+    EXPECT_THAT(r.err, HasSubstr(c.qtSays)) << what;
+    EXPECT_THAT(r.err, Not(HasSubstr("km52t: "))) << what;
   }
 }
 
