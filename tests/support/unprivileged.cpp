@@ -56,11 +56,6 @@ bool readUntilClosed(int fd, int deadlineMs, std::string& text) {
   }
 }
 
-std::string groupName(gid_t gid) {
-  const group* g = ::getgrgid(gid);
-  return g != nullptr ? std::string(g->gr_name) : std::to_string(gid);
-}
-
 }  // namespace
 
 UnprivilegedRun RunUnprivileged(const std::function<std::string()>& piece, int deadlineMs) {
@@ -117,6 +112,11 @@ UnprivilegedRun RunUnprivileged(const std::function<std::string()>& piece, int d
   return {Outcome::Failed, "the child exited with " + std::to_string(WEXITSTATUS(status))};
 }
 
+std::string GroupName(gid_t gid) {
+  const group* g = ::getgrgid(gid);
+  return g != nullptr ? std::string(g->gr_name) : std::to_string(gid);
+}
+
 std::optional<gid_t> GivableGroup() {
   if (::geteuid() == 0) {
     if (const group* dialout = ::getgrnam("dialout")) return dialout->gr_gid;
@@ -148,7 +148,7 @@ std::string CloseToOthers(const std::string& path) {
   const bool root = ::geteuid() == 0;
   if (::chown(path.c_str(), root ? 0 : static_cast<uid_t>(-1), *gid) != 0) return {};
   if (::chmod(path.c_str(), root ? 0660 : 0060) != 0) return {};
-  return groupName(*gid);
+  return GroupName(*gid);
 }
 
 }  // namespace km52t::test

@@ -32,6 +32,9 @@ struct UnprivilegedRun {
 // given deadlineMs before the child is killed.
 UnprivilegedRun RunUnprivileged(const std::function<std::string()>& piece, int deadlineMs = 5000);
 
+// A group's name, or its number when it has none.
+std::string GroupName(gid_t gid);
+
 // A group other than root's, with a name, that this process may give a file
 // it owns: as root dialout where the system has one, or another group that
 // nobody is not in; as any other user one of its own groups. Nothing when

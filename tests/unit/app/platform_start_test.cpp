@@ -40,6 +40,16 @@ const Message kWaylandNotLoaded = NotLoaded(
 const Message kWaylandNotFound =
     NotFound("Could not find the Qt platform plugin \"wayland\" in \"\"");
 
+// A verdict after Qt said `said`, none of it a verdict, then its fatal
+// message, which is one.
+PlatformVerdict Heard(const std::vector<Message>& said) {
+  PlatformVerdict verdict;
+  for (const Message& m : said)
+    EXPECT_FALSE(verdict.take(m.type, m.category, QString::fromUtf8(m.text))) << m.text;
+  EXPECT_TRUE(verdict.take(QtFatalMsg, "default", QString::fromUtf8(kFatal)));
+  return verdict;
+}
+
 // Every plugin's file loads.
 std::optional<std::string> LoadsFine(const std::string&, const QString&) {
   return std::nullopt;
@@ -99,10 +109,8 @@ TEST(PlatformVerdict, NamesEachPlatformTriedAndWhyItCouldNotStart) {
       {"-platform \";\"", {}, {}, "no platform plugin is named" + installed, false},
   };
   for (const auto& c : cases) {
-    PlatformVerdict verdict;
-    for (const Message& m : c.said)
-      EXPECT_FALSE(verdict.take(m.type, m.category, QString::fromUtf8(m.text))) << c.what;
-    EXPECT_TRUE(verdict.take(QtFatalMsg, "default", QString::fromUtf8(kFatal))) << c.what;
+    SCOPED_TRACE(c.what);
+    const PlatformVerdict verdict = Heard(c.said);
     const PlatformLine said = verdict.line(c.names, &LoadsFine);
     EXPECT_EQ(said.text, "cannot open a window: " + c.line) << c.what;
     EXPECT_EQ(said.explained, c.explained) << c.what;
@@ -143,9 +151,8 @@ TEST(PlatformVerdict, APluginThatCannotBeLoadedGivesTheLoadersReason) {
        "the X display :77 (DISPLAY) cannot be reached"},
   };
   for (const auto& c : cases) {
-    PlatformVerdict verdict;
-    for (const Message& m : c.said) verdict.take(m.type, m.category, QString::fromUtf8(m.text));
-    ASSERT_TRUE(verdict.take(QtFatalMsg, "default", QString::fromUtf8(kFatal))) << c.what;
+    SCOPED_TRACE(c.what);
+    const PlatformVerdict verdict = Heard(c.said);
     std::vector<std::string> asked;
     const PlatformLine said = verdict.line(
         {}, [&](const std::string& plugin, const QString& folder) -> std::optional<std::string> {

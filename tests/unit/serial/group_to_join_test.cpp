@@ -18,11 +18,6 @@
 namespace km52t {
 namespace {
 
-std::string NameOf(gid_t gid) {
-  const group* g = ::getgrgid(gid);
-  return g != nullptr ? g->gr_name : std::to_string(gid);
-}
-
 // The node's group may read and write it, and the group is not root's: only
 // then would joining it help.
 TEST(GroupToJoin, OnlyAGroupThatMayOpenTheDeviceAndIsNotRootsIsNamed) {
@@ -44,7 +39,7 @@ TEST(GroupToJoin, OnlyAGroupThatMayOpenTheDeviceAndIsNotRootsIsNamed) {
     const std::string path = pty.slavePath();
     ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *group), 0) << c.what;
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0) << c.what;
-    EXPECT_EQ(GroupToJoin(path), c.named ? NameOf(*group) : "") << c.what;
+    EXPECT_EQ(GroupToJoin(path), c.named ? test::GroupName(*group) : "") << c.what;
   }
 }
 
