@@ -3,9 +3,9 @@
 // serial end-to-end tests; the target defines SERIAL_PROBE as its path).
 //
 // It can let the port go as a program does when it closes it, or die
-// holding it. A pseudo-terminal's slave keeps the exclusive mode of a holder
-// that died for as long as its master is open, and only root gets past it;
-// a real adapter's last close clears it.
+// holding it, which leaves its lock file behind. A pseudo-terminal's slave
+// keeps the exclusive mode of a holder that died for as long as its master is
+// open, and only root gets past it; a real adapter's last close clears it.
 
 #include <QProcess>
 #include <QString>
@@ -21,14 +21,15 @@ class PortHolder {
  public:
   static constexpr int kDeadlineMs = 3000;
 
-  // Starts holding; held() says whether it got the port.
+  // Starts holding; said() tells whether it got the port.
   explicit PortHolder(const std::string& path) {
     process_.start(QStringLiteral(SERIAL_PROBE), {"hold", QString::fromStdString(path)});
     if (process_.waitForStarted(kDeadlineMs) && process_.waitForReadyRead(kDeadlineMs))
       said_ = process_.readAll().trimmed().toStdString();
   }
+  // Lets the port go, so that no lock file outlives the test.
   ~PortHolder() {
-    if (process_.state() != QProcess::NotRunning) {
+    if (process_.state() != QProcess::NotRunning && !letGo()) {
       process_.kill();
       process_.waitForFinished(kDeadlineMs);
     }

@@ -7,9 +7,9 @@
 
 namespace km52t {
 
-// By name, or by number when the group has none. Empty unless path is a
-// character device whose group may read and write it and is not group 0,
-// and when path cannot be looked at.
+// By name, or by number when the group has none. Empty when path cannot be
+// looked at, and unless it is a character device whose group may read and
+// write it and is not group 0.
 std::string GroupToJoin(const std::string& path);
 
 }  // namespace km52t

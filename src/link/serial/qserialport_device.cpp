@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/serial/exit_release.h"
 #include "link/serial/group_to_join.h"
+#include "link/serial/port_lock_path.h"
+#include "link/serial/stale_lock.h"
 
 namespace km52t {
 
@@ -50,7 +53,7 @@ QSerialPortDevice::QSerialPortDevice(std::ostream& diagnostics) : diag_(diagnost
 QSerialPortDevice::~QSerialPortDevice() {
   onReadyRead = nullptr;
   onLost = nullptr;
-  port_.close();
+  closePort();
 }
 
 OpenError QSerialPortDevice::open(const std::string& path, int baud) {
@@ -76,6 +79,7 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   port_.setFlowControl(QSerialPort::NoFlowControl);
   if (port_.open(QIODevice::ReadWrite)) {
     lastError_.clear();
+    ReleaseAtExit(static_cast<int>(port_.handle()), PortLockFilePath(path_));
     return OpenError::None;
   }
 
@@ -88,11 +92,17 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
 }
 
 // QSerialPort gives one error for a port another process holds (its lock
-// file, or the exclusive mode another program set) and for a permission the
-// system refuses us (a user outside the dialout group). Only the first is
-// "in use"; the second may name a group the user can join.
+// file, or the exclusive mode another program set), for a lock file that an
+// ended program of another user left, and for a permission the system
+// refuses us (a user outside the dialout group). Only the first is "in use";
+// the second says who can remove the file; the third may name a group the
+// user can join.
 OpenError QSerialPortDevice::sortRefusal() {
   if (::access(path_.c_str(), R_OK | W_OK) == 0) {
+    if (const std::optional<std::string> stale = StaleLockOfAnother(PortLockFilePath(path_))) {
+      lastError_ = *stale;
+      return OpenError::Other;
+    }
     lastError_ = path_ + " is held by another process";
     return OpenError::PortInUse;
   }
@@ -108,8 +118,14 @@ OpenError QSerialPortDevice::sortRefusal() {
 
 void QSerialPortDevice::close() {
   losing_ = false;
-  // A port the device's loss already closed: nothing to do, and no error.
-  if (port_.isOpen()) port_.close();
+  closePort();
+}
+
+// A port the device's loss already closed: nothing to do, and no error.
+void QSerialPortDevice::closePort() {
+  if (!port_.isOpen()) return;
+  NothingToReleaseAtExit(static_cast<int>(port_.handle()));
+  port_.close();
 }
 
 bool QSerialPortDevice::isOpen() const {
@@ -164,7 +180,7 @@ void QSerialPortDevice::lose(const std::string& reason) {
 
 void QSerialPortDevice::finishLoss() {
   if (!losing_) return;  // closed or reopened meanwhile
-  port_.close();
+  closePort();
   port_.clearError();
   losing_ = false;
   if (onLost) onLost();

@@ -29,6 +29,7 @@ class QSerialPortDevice : public SerialDevice {
 
  private:
   OpenError sortRefusal();
+  void closePort();
   void portError(QSerialPort::SerialPortError error);
   void lose(const std::string& reason);
   void finishLoss();

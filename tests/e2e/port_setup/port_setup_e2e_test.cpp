@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "support/frame_end_hook.h"
+#include "support/planted_lock.h"
 #include "support/port_holder.h"
 #include "support/pty.h"
 #include "support/unprivileged.h"
@@ -257,6 +259,38 @@ TEST_F(PortSetupE2E, APortTheUserMayNotOpenSaysWhyAndWhichGroupToJoin) {
                 "\r\n请将当前用户加入 " + group +
                 " 组后重新登录\n"
                 "Form1 shown, COM1 4800B T6512K, port closed, cPortOpen 0, Form2 hidden\n");
+}
+
+TEST_F(PortSetupE2E, ALockFileAnEndedProgramOfAnotherUserLeftSaysWhoCanRemoveIt) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a lock file to another owner than the user who opens";
+  ASSERT_EQ(::chmod(line.slavePath().c_str(), 0666), 0);
+  const pid_t ended = test::EndedPid();
+  const test::PlantedLock lock(line.slavePath(), test::LockText(ended, "km52t", test::ThisHost()));
+  ASSERT_TRUE(lock.planted()) << lock.path();
+  PortMap ports;
+  ports.set(1, line.slavePath());
+  startProgram(ports);
+
+  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
+    dialogs.answer(MsgResult::Ok);
+    form().Combo1->setText("COM1");
+    form().Command2->click();
+    std::string seen;
+    for (const ShownBox& box : dialogs.shown())
+      seen += box.title.toStdString() + (box.icon == MsgIcon::Exclamation ? " !" : " -") +
+              (box.buttons == MsgButtons::Ok ? " OK: " : " OK Cancel: ") + box.text.toStdString() +
+              "\n";
+    return seen + (form().isVisible() ? "Form1 shown" : "Form1 hidden") +
+           (form().MSComm1.PortOpen() ? ", port open\n" : ", port closed\n");
+  });
+  if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
+    GTEST_SKIP() << "this system lets no process drop root";
+  ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
+  EXPECT_EQ(run.text, "系统信息 ! OK: 无法打开串口 " + line.slavePath() + "：its lock file " +
+                          lock.path() + " was left by process " + std::to_string(ended) +
+                          ", which has ended; its owner root or an administrator can remove it\n"
+                          "Form1 shown, port closed\n");
 }
 
 TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {

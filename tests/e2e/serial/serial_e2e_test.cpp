@@ -1,7 +1,10 @@
 // The serial control on real pseudo-terminals, in real time.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QTest>
@@ -16,7 +19,9 @@
 #include <vector>
 
 #include "link/serial/mscomm.h"
+#include "link/serial/port_lock_path.h"
 #include "link/serial/qserialport_device.h"
+#include "support/planted_lock.h"
 #include "support/port_holder.h"
 #include "support/pty.h"
 #include "support/unprivileged.h"
@@ -140,17 +145,87 @@ TEST(SerialE2E, APortAnotherProcessHoldsIsInUseUntilItLetsGo) {
     port.comm.setPortOpen(false);
   }
 
-  // A holder that dies without cleaning up must not block the port forever.
+  // A holder that dies without letting go leaves its lock file and, on a
+  // pseudo-terminal, its exclusive mode. A real adapter's last close clears
+  // that mode; here a descriptor opened before the holder set it clears it.
+  const int keeper = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(keeper, 0) << std::strerror(errno);
   test::PortHolder holder(pty.slavePath());
   ASSERT_EQ(holder.said(), "held");
   EXPECT_EQ(port.comm.setPortOpen(true), kCommPortInUse);
   ASSERT_TRUE(holder.die());
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "a pseudo-terminal keeps a dead holder's exclusive mode while its master is "
-                    "open, and only root gets past it";
+  const std::string lock = PortLockFilePath(pty.slavePath());
+  EXPECT_EQ(::access(lock.c_str(), F_OK), 0) << "a killed holder leaves " << lock;
+  EXPECT_EQ(::ioctl(keeper, TIOCNXCL), 0) << std::strerror(errno);
+  ::close(keeper);
+  // The dead holder's lock file is this user's own, and is taken over.
   EXPECT_EQ(port.comm.setPortOpen(true), kCommOk);
   ASSERT_TRUE(pty.write(Bytes{0x43}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return port.received == Bytes{0x42, 0x43}; }, kDeadlineMs));
+  port.comm.setPortOpen(false);
+  EXPECT_NE(::access(lock.c_str(), F_OK), 0) << lock;
+}
+
+TEST(SerialE2E, QSerialPortKeepsItsLockFileWhereTheProgramLooksForIt) {
+  Pty pty;
+  RealPort port(pty.slavePath());
+  const std::string lock = PortLockFilePath(pty.slavePath());
+  ASSERT_FALSE(lock.empty());
+  ASSERT_EQ(port.comm.setPortOpen(true), kCommOk);
+  EXPECT_EQ(::access(lock.c_str(), F_OK), 0) << lock;
+  port.comm.setPortOpen(false);
+  EXPECT_NE(::access(lock.c_str(), F_OK), 0) << lock;
+}
+
+// A lock file of another user that an ended program left says who can
+// remove it; every other lock file that keeps the port is "in use".
+TEST(SerialE2E, ALockFileOfAnotherUserIsToldAsLeftOnlyWhenItsProcessHasEnded) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a lock file to another owner than the user who opens";
+  const pid_t ended = test::EndedPid();
+  ASSERT_GT(ended, 0);
+  const std::string host = test::ThisHost();
+  struct Case {
+    const char* what;
+    std::string text;
+    mode_t mode;
+    OpenError error;
+  };
+  const Case cases[] = {
+      {"an ended process of this host", test::LockText(ended, "km52t", host), 0644,
+       OpenError::Other},
+      {"a process that runs", test::LockText(::getpid(), "serial_e2e_tests", host), 0644,
+       OpenError::PortInUse},
+      {"another host's process", test::LockText(ended, "km52t", host + "-elsewhere"), 0644,
+       OpenError::PortInUse},
+      {"a file that is no lock file", "km52t was here\n", 0644, OpenError::PortInUse},
+      {"a file that cannot be read", test::LockText(ended, "km52t", host), 0600,
+       OpenError::PortInUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
+    const test::PlantedLock lock(pty.slavePath(), c.text, c.mode);
+    ASSERT_TRUE(lock.planted()) << lock.path();
+    const test::UnprivilegedRun run = test::RunUnprivileged([&] {
+      std::ostringstream diag;
+      QSerialPortDevice device(diag);
+      const OpenError error = device.open(pty.slavePath(), 9600);
+      return std::to_string(static_cast<int>(error)) + "\n" + device.lastErrorText() + "\n" +
+             device.groupToJoin() + diag.str();
+    });
+    if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
+      GTEST_SKIP() << "this system lets no process drop root";
+    ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
+    const std::string reason = c.error == OpenError::Other
+                                   ? "its lock file " + lock.path() + " was left by process " +
+                                         std::to_string(ended) +
+                                         ", which has ended; its owner root or an administrator "
+                                         "can remove it"
+                                   : pty.slavePath() + " is held by another process";
+    EXPECT_EQ(run.text, std::to_string(static_cast<int>(c.error)) + "\n" + reason + "\n");
+  }
 }
 
 TEST(SerialE2E, ARefusedPermissionIsNotInUseAndGivesTheReasonAndTheGroupToJoin) {
