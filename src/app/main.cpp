@@ -1,16 +1,12 @@
 #include <termios.h>
 #include <unistd.h>
-#include <QApplication>
+#include <QStringList>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "app/command_line.h"
-#include "app/platform_start.h"
-#include "app/program.h"
-#include "link/serial/qserialport_device.h"
+#include "app/run_windows.h"
 #include "shared/password_hash.h"
-#include "toolkit/qt_clock.h"
 
 namespace {
 
@@ -57,17 +53,5 @@ int main(int argc, char** argv) {
       break;
   }
 
-  std::optional<km52t::PlatformStartWatch> watch(std::in_place,
-                                                 km52t::DisplayNames::ofProcess(plan.displayOption),
-                                                 km52t::QtMessageSettings::ofProcess());
-  QApplication app(argc, argv);
-  watch.reset();
-  QApplication::setApplicationName(QStringLiteral("KM52T"));
-  QApplication::setQuitOnLastWindowClosed(false);
-
-  km52t::QtClock clock;
-  km52t::Program program(std::move(plan.settings), std::move(plan.ports), clock, nullptr,
-                         std::make_unique<km52t::QSerialPortDevice>());
-  program.start();
-  return app.exec();
+  return km52t::RunWindows(plan, argc, argv);
 }

@@ -1,0 +1,48 @@
+#pragma once
+// SIGTERM (a logout, kill), SIGINT (Ctrl+C) and SIGHUP (the terminal closed)
+// end the program as the user's own ending does, so that the port is let go
+// with everything else; the process then ends by that same signal, as a
+// shell expects.
+//
+// The handler only notes the signal and writes a byte that wakes the event
+// loop. It also gives the three signals back their default action, so that
+// a second one while the program closes ends it at once. A signal that was
+// ignored when the program started (nohup) stays ignored. The signals are
+// not blocked: the browser that the About links start inherits the mask.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace km52t {
+
+class EndingSignals : public QObject {
+ public:
+  // Needs the application object. One at a time.
+  EndingSignals();
+  // Leaves the handlers in place: a signal that comes later is still noted,
+  // and the process still ends by it.
+  ~EndingSignals() override;
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+
+  // What ends the program; called once, from the event loop.
+  void setEnd(std::function<void()> end) { end_ = std::move(end); }
+
+  // The first of the signals that came, or 0.
+  static int received();
+  // Ends the process by sig with its default action; returns only where the
+  // signal does not end it.
+  static void endBy(int sig);
+
+ private:
+  void woken();
+
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::function<void()> end_;
+  bool ended_ = false;
+};
+
+}  // namespace km52t

@@ -1,0 +1,323 @@
+// km52t ended while its port is open, by a signal or by the loss of its X
+// server: the port must be free for the next user, lock file and all.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/serial/port_lock_path.h"
+#include "support/port_holder.h"
+#include "support/pty.h"
+
+extern char** environ;
+
+namespace km52t {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+constexpr int kDeadlineMs = 5000;
+
+int leftMs(Steady::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A child with its standard output in a pipe and the ending signals at their
+// default action, whatever the test runner was started with (a background
+// job of a script starts with SIGINT ignored).
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::vector<std::string>& env,
+        const std::vector<int>& toDefault = {SIGTERM, SIGINT, SIGHUP}) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, ending;
+    sigemptyset(&none);
+    sigemptyset(&ending);
+    for (int s : toDefault) sigaddset(&ending, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &ending);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const std::string& mine : env) replaced = replaced || mine.rfind(name + "=", 0) == 0;
+      if (!replaced) envs.push_back(entry);
+    }
+    envs.insert(envs.end(), env.begin(), env.end());
+    std::vector<char*> args, vars;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (std::string& v : envs) vars.push_back(v.data());
+    vars.push_back(nullptr);
+    if (::posix_spawn(&pid_, args[0], &actions, &attr, args.data(), vars.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  // Where a case failed half way: ended as a user would end it, and killed
+  // only when it does not end.
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      if (!wait()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The next line it printed, without its newline; empty when none came.
+  std::string readLine(int timeoutMs = kDeadlineMs) {
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    while (pending_.find('\n') == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, leftMs(deadline)) <= 0) return {};
+      char buf[256];
+      const ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return {};
+      pending_.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t end = pending_.find('\n');
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return line;
+  }
+
+  // How it ended, as waitpid gives it; nothing when it did not end in time.
+  std::optional<int> wait(int timeoutMs = kDeadlineMs) {
+    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (r < 0 || leftMs(deadline) == 0) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};
+
+std::string describe(int status) {
+  if (WIFSIGNALED(status)) return std::string("ended by ") + ::strsignal(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
+  return "ended otherwise";
+}
+
+bool exists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+class EndingE2E : public ::testing::Test {
+ protected:
+  EndingE2E()
+      : lockPath(PortLockFilePath(line.slavePath())),
+        // Opened before km52t sets exclusive mode, so that it can ask after.
+        watcher(::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~EndingE2E() override {
+    if (watcher >= 0) ::close(watcher);
+  }
+
+  // km52t with its port open on the line.
+  std::unique_ptr<Child> startWithPortOpen(const std::vector<std::string>& env) {
+    auto km52t = std::make_unique<Child>(
+        std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()}, env);
+    EXPECT_GT(km52t->pid(), 0);
+    EXPECT_EQ(km52t->readLine(), "open");
+    EXPECT_TRUE(exists(lockPath)) << "km52t's lock file is not where QSerialPort keeps it: "
+                                  << lockPath;
+    EXPECT_EQ(exclusive(), 1);
+    return km52t;
+  }
+
+  int exclusive() const {
+    int on = -1;
+    return ::ioctl(watcher, TIOCGEXCL, &on) == 0 ? on : -1;
+  }
+
+  // What every ending must leave: the port free for the next program.
+  void expectPortFree() {
+    EXPECT_FALSE(exists(lockPath)) << lockPath;
+    EXPECT_EQ(exclusive(), 0);
+    test::PortHolder next(line.slavePath());
+    EXPECT_EQ(next.said(), "held");
+  }
+
+  QTemporaryDir home;
+  test::Pty line;
+  const std::string lockPath;
+  int watcher;
+};
+
+// The signals a process catches and ignores, from /proc.
+struct Dispositions {
+  unsigned long long caught = 0, ignored = 0;
+  bool catches(int sig) const { return (caught >> (sig - 1) & 1) != 0; }
+  bool ignores(int sig) const { return (ignored >> (sig - 1) & 1) != 0; }
+};
+
+Dispositions dispositionsOf(pid_t pid) {
+  Dispositions d;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) d.caught = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigIgn:", 0) == 0) d.ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return d;
+}
+
+TEST_F(EndingE2E, EachEndingSignalLetsThePortGoAndEndsByThatSignal) {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_GE(watcher, 0) << std::strerror(errno);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    std::unique_ptr<Child> km52t = startWithPortOpen(
+        {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.path().toStdString(),
+         "XDG_RUNTIME_DIR=" + home.path().toStdString()});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(dispositionsOf(km52t->pid()).catches(sig));
+    ASSERT_EQ(::kill(km52t->pid(), sig), 0);
+    const std::optional<int> status = km52t->wait();
+    ASSERT_TRUE(status.has_value()) << "km52t did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << describe(*status);
+    expectPortFree();
+  }
+}
+
+TEST_F(EndingE2E, ASignalIgnoredAtTheStartStaysIgnored) {
+  ASSERT_TRUE(home.isValid());
+  // As nohup starts a program: the hang-up ignored, the others as they were.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &old), 0);
+  std::unique_ptr<Child> km52t = std::make_unique<Child>(
+      std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()},
+      std::vector<std::string>{"QT_QPA_PLATFORM=offscreen",
+                               "XDG_CONFIG_HOME=" + home.path().toStdString(),
+                               "XDG_RUNTIME_DIR=" + home.path().toStdString()},
+      std::vector<int>{SIGTERM, SIGINT});
+  ::sigaction(SIGHUP, &old, nullptr);
+  ASSERT_EQ(km52t->readLine(), "open");
+  const Dispositions d = dispositionsOf(km52t->pid());
+  EXPECT_TRUE(d.ignores(SIGHUP));
+  EXPECT_FALSE(d.catches(SIGHUP));
+  EXPECT_TRUE(d.catches(SIGTERM));
+  EXPECT_TRUE(d.catches(SIGINT));
+  ASSERT_EQ(::kill(km52t->pid(), SIGTERM), 0);
+  ASSERT_TRUE(km52t->wait().has_value());
+  expectPortFree();
+}
+
+// Xvfb on a display number of its choosing.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Only the display-number pipe comes through, and under a number of its own.
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
+                                     "tcp",           "-screen",    "0", "800x600x24"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    const auto deadline = Steady::now() + std::chrono::milliseconds(kDeadlineMs);
+    std::string number;
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+      pollfd p{fds[0], POLLIN, 0};
+      char buf[16];
+      if (::poll(&p, 1, leftMs(deadline)) <= 0) break;
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') != std::string::npos)
+      display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+  // Ended as a session ends it: the server drops every client and removes
+  // its socket and lock file.
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST_F(EndingE2E, ALostXServerLeavesThePortFreeAndStatusOne) {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_GE(watcher, 0) << std::strerror(errno);
+  if (!exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  std::unique_ptr<Child> km52t =
+      startWithPortOpen({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "XAUTHORITY=/dev/null",
+                         "XDG_CONFIG_HOME=" + home.path().toStdString(),
+                         "XDG_RUNTIME_DIR=" + home.path().toStdString()});
+  ASSERT_FALSE(HasFailure());
+  x.stop();
+  const std::optional<int> status = km52t->wait();
+  ASSERT_TRUE(status.has_value()) << "km52t did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
+  expectPortFree();
+}
+
+}  // namespace
+}  // namespace km52t
