@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
+
+#include "link/serial/free_pty.h"
 
 namespace sim {
 
@@ -55,24 +56,17 @@ PtyServer::~PtyServer() {
 }
 
 bool PtyServer::open(std::string& error) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (master_ < 0) {
-    error = Reason("posix_openpt");
+  // A terminal whose lock name another user holds is one the program cannot open.
+  const km52t::FreePty pty = km52t::OpenFreePty(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (pty.master < 0) {
+    error = pty.what + ": " + std::strerror(pty.error);
     return false;
   }
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    error = Reason("grantpt/unlockpt");
-    return false;
-  }
-  const char* name = ::ptsname(master_);
-  if (name == nullptr) {
-    error = Reason("ptsname");
-    return false;
-  }
-  slavePath_ = name;
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  master_ = pty.master;
+  slavePath_ = pty.slavePath;
+  slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (slave_ < 0) {
-    error = Reason(name);
+    error = Reason(slavePath_.c_str());
     return false;
   }
   // A fresh terminal echoes and edits lines; a serial line carries bytes as they are.

@@ -7,8 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <system_error>
+
+#include "link/serial/free_pty.h"
 
 namespace km52t::test {
 
@@ -23,16 +24,11 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 Pty::Pty() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0) throw std::system_error(errno, std::generic_category(), "posix_openpt");
-  char name[128];
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-      ::ptsname_r(master_, name, sizeof name) != 0) {
-    const int e = errno;
-    closeMaster();
-    throw std::system_error(e, std::generic_category(), "pseudo-terminal set-up");
-  }
-  slavePath_ = name;
+  // The program under test could not open a terminal whose lock name another user holds.
+  const FreePty pty = OpenFreePty(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (pty.master < 0) throw std::system_error(pty.error, std::generic_category(), pty.what);
+  master_ = pty.master;
+  slavePath_ = pty.slavePath;
 }
 
 Pty::~Pty() {

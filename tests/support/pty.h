@@ -11,7 +11,8 @@ namespace km52t::test {
 
 class Pty {
  public:
-  // Opens a new master; throws std::system_error when the system has none.
+  // Opens a new master whose slave's lock name no other user holds; throws
+  // std::system_error when the system has none.
   Pty();
   ~Pty();
   Pty(const Pty&) = delete;
