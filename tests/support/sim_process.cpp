@@ -1,5 +1,7 @@
 #include "support/sim_process.h"
 
+#include "support/child_io.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -68,19 +70,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args, int timeoutMs) {
 }
 
 std::string SimProcess::readLine(int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (pending_.find('\n') == std::string::npos) {
-    pollfd p{out_, POLLIN, 0};
-    if (out_ < 0 || ::poll(&p, 1, LeftMs(deadline)) <= 0) return {};
-    char buf[256];
-    const ssize_t n = ::read(out_, buf, sizeof buf);
-    if (n <= 0) return {};
-    pending_.append(buf, static_cast<std::size_t>(n));
-  }
-  const std::size_t end = pending_.find('\n');
-  std::string line = pending_.substr(0, end);
-  pending_.erase(0, end + 1);
-  return line;
+  return km52t::test::ReadLine(out_, pending_, timeoutMs);
 }
 
 int SimProcess::terminate(int timeoutMs) {
@@ -91,18 +81,10 @@ int SimProcess::terminate(int timeoutMs) {
 
 int SimProcess::wait(int timeoutMs) {
   if (pid_ < 0) return -1;
-  // A pidfd turns the child's end into something poll can wait for.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    ::close(pidfd);
-    if (ready <= 0) return -1;
-  }
-  int status = 0;
-  if (::waitpid(pid_, &status, 0) != pid_) return -1;
+  const std::optional<int> status = km52t::test::ReapChild(pid_, timeoutMs);
+  if (!status) return -1;
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 SimProcess::~SimProcess() {

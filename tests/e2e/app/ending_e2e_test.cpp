@@ -11,16 +11,15 @@
 
 #include <QTemporaryDir>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/serial/port_lock_path.h"
+#include "support/child_io.h"
 #include "support/port_holder.h"
 #include "support/pty.h"
 
@@ -29,14 +28,7 @@ extern char** environ;
 namespace km52t {
 namespace {
 
-using Steady = std::chrono::steady_clock;
 constexpr int kDeadlineMs = 5000;
-
-int leftMs(Steady::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // A child with its standard output in a pipe and the ending signals at their
 // default action, whatever the test runner was started with (a background
@@ -98,34 +90,14 @@ class Child {
 
   // The next line it printed, without its newline; empty when none came.
   std::string readLine(int timeoutMs = kDeadlineMs) {
-    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    while (pending_.find('\n') == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, leftMs(deadline)) <= 0) return {};
-      char buf[256];
-      const ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) return {};
-      pending_.append(buf, static_cast<std::size_t>(n));
-    }
-    const std::size_t end = pending_.find('\n');
-    std::string line = pending_.substr(0, end);
-    pending_.erase(0, end + 1);
-    return line;
+    return test::ReadLine(out_, pending_, timeoutMs);
   }
 
   // How it ended, as waitpid gives it; nothing when it did not end in time.
   std::optional<int> wait(int timeoutMs = kDeadlineMs) {
-    const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      int status = 0;
-      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return status;
-      }
-      if (r < 0 || leftMs(deadline) == 0) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const std::optional<int> status = test::ReapChild(pid_, timeoutMs);
+    if (status) pid_ = -1;
+    return status;
   }
 
  private:
@@ -266,19 +238,10 @@ class XServer {
     if (::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    const auto deadline = Steady::now() + std::chrono::milliseconds(kDeadlineMs);
-    std::string number;
-    while (pid_ > 0 && number.find('\n') == std::string::npos) {
-      pollfd p{fds[0], POLLIN, 0};
-      char buf[16];
-      if (::poll(&p, 1, leftMs(deadline)) <= 0) break;
-      const ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-    }
+    std::string pending;
+    const std::string number = pid_ > 0 ? test::ReadLine(fds[0], pending, kDeadlineMs) : "";
     ::close(fds[0]);
-    if (number.find('\n') != std::string::npos)
-      display_ = ":" + number.substr(0, number.find('\n'));
+    if (!number.empty()) display_ = ":" + number;
   }
   ~XServer() { stop(); }
   XServer(const XServer&) = delete;

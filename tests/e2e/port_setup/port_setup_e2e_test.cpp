@@ -135,6 +135,35 @@ class PortSetupE2E : public ::testing::Test {
     return QTest::qWaitFor([&] { return ends.size() >= count; }, kDeadlineMs);
   }
 
+  // Every box shown, a line each, as the user saw it.
+  std::string boxesSeen() const {
+    std::string seen;
+    for (const ShownBox& box : dialogs.shown())
+      seen += box.title.toStdString() + (box.icon == MsgIcon::Exclamation ? " !" : " -") +
+              (box.buttons == MsgButtons::Ok ? " OK: " : " OK Cancel: ") + box.text.toStdString() +
+              "\n";
+    return seen;
+  }
+
+  // OK on COM1 at 4800 baud as a user who may not open what the test closed
+  // to others; what it leaves behind, as the user sees it.
+  test::UnprivilegedRun okUnprivileged() {
+    return test::RunUnprivileged([&] {
+      dialogs.answer(MsgResult::Ok);
+      form().Combo1->setText("COM1");
+      form().Combo2->setText("4800B");
+      form().Combo3->setText("T6512K");
+      form().Command2->click();
+      return boxesSeen() + (form().isVisible() ? "Form1 shown, " : "Form1 hidden, ") +
+             form().Combo1->Text().toStdString() + " " + form().Combo2->Text().toStdString() + " " +
+             form().Combo3->Text().toStdString() +
+             (form().MSComm1.PortOpen() ? ", port open" : ", port closed") + ", cPortOpen " +
+             std::to_string(state().cPortOpen) +
+             (program->form2().isVisible() ? ", Form2 shown" : ", Form2 hidden") + "\n" +
+             diag.str();
+    });
+  }
+
   void expectOnlyBox(const char* text) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const ShownBox& box = dialogs.shown()[0];
@@ -231,26 +260,7 @@ TEST_F(PortSetupE2E, APortTheUserMayNotOpenSaysWhyAndWhichGroupToJoin) {
   ports.set(1, line.slavePath());
   startProgram(ports);
 
-  // What OK leaves behind, as the user sees it.
-  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
-    dialogs.answer(MsgResult::Ok);
-    form().Combo1->setText("COM1");
-    form().Combo2->setText("4800B");
-    form().Combo3->setText("T6512K");
-    form().Command2->click();
-    std::string seen;
-    for (const ShownBox& box : dialogs.shown())
-      seen += box.title.toStdString() + (box.icon == MsgIcon::Exclamation ? " !" : " -") +
-              (box.buttons == MsgButtons::Ok ? " OK: " : " OK Cancel: ") + box.text.toStdString() +
-              "\n";
-    seen += (form().isVisible() ? "Form1 shown, " : "Form1 hidden, ") +
-            form().Combo1->Text().toStdString() + " " + form().Combo2->Text().toStdString() + " " +
-            form().Combo3->Text().toStdString() +
-            (form().MSComm1.PortOpen() ? ", port open" : ", port closed") + ", cPortOpen " +
-            std::to_string(state().cPortOpen) +
-            (program->form2().isVisible() ? ", Form2 shown" : ", Form2 hidden") + "\n" + diag.str();
-    return seen;
-  });
+  const test::UnprivilegedRun run = okUnprivileged();
   if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
     GTEST_SKIP() << "this system lets no process drop root";
   ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
@@ -272,25 +282,15 @@ TEST_F(PortSetupE2E, ALockFileAnEndedProgramOfAnotherUserLeftSaysWhoCanRemoveIt)
   ports.set(1, line.slavePath());
   startProgram(ports);
 
-  const test::UnprivilegedRun run = test::RunUnprivileged([&] {
-    dialogs.answer(MsgResult::Ok);
-    form().Combo1->setText("COM1");
-    form().Command2->click();
-    std::string seen;
-    for (const ShownBox& box : dialogs.shown())
-      seen += box.title.toStdString() + (box.icon == MsgIcon::Exclamation ? " !" : " -") +
-              (box.buttons == MsgButtons::Ok ? " OK: " : " OK Cancel: ") + box.text.toStdString() +
-              "\n";
-    return seen + (form().isVisible() ? "Form1 shown" : "Form1 hidden") +
-           (form().MSComm1.PortOpen() ? ", port open\n" : ", port closed\n");
-  });
+  const test::UnprivilegedRun run = okUnprivileged();
   if (run.outcome == test::UnprivilegedRun::Outcome::CannotDropRoot)
     GTEST_SKIP() << "this system lets no process drop root";
   ASSERT_EQ(run.outcome, test::UnprivilegedRun::Outcome::Ran) << run.text;
-  EXPECT_EQ(run.text, "系统信息 ! OK: 无法打开串口 " + line.slavePath() + "：its lock file " +
-                          lock.path() + " was left by process " + std::to_string(ended) +
-                          ", which has ended; its owner root or an administrator can remove it\n"
-                          "Form1 shown, port closed\n");
+  EXPECT_EQ(run.text,
+            "系统信息 ! OK: 无法打开串口 " + line.slavePath() + "：its lock file " + lock.path() +
+                " was left by process " + std::to_string(ended) +
+                ", which has ended; its owner root or an administrator can remove it\n"
+                "Form1 shown, COM1 4800B T6512K, port closed, cPortOpen 0, Form2 hidden\n");
 }
 
 TEST_F(PortSetupE2E, APortAnotherProcessHoldsShowsInUseAndOpensOnceFreed) {

@@ -12,20 +12,13 @@
 #include <sstream>
 
 #include "link/serial/port_lock_path.h"
+#include "support/planted_lock.h"
 #include "support/pty.h"
 #include "support/unprivileged.h"
 
 namespace km52t::test {
 
 namespace {
-
-// A pid no process has now: a child that has ended and been reaped.
-pid_t EndedPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-  return pid;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,9 +52,7 @@ std::string PlantedLocks::plantOnNextTerminals(int n) {
       std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.empty(); }))
     return "nobody has no folder for lock files";
 
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
-  const std::string content = std::to_string(EndedPid()) + "\nkm52t-test\n" + host + "\n";
+  const std::string content = LockText(EndedPid(), "km52t-test", ThisHost());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST)

@@ -1,5 +1,7 @@
 #include "sim_as_nobody.h"
 
+#include "support/child_io.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -138,15 +140,9 @@ void SimAsNobody::start(const std::string& simPath, std::vector<std::string> arg
 }
 
 bool SimAsNobody::reap(int timeoutMs, int& status) {
-  // A pidfd turns the child's end into something poll can wait for.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    ::close(pidfd);
-    if (ready <= 0) return false;
-  }
-  if (::waitpid(pid_, &status, 0) != pid_) return false;
+  const std::optional<int> ended = km52t::test::ReapChild(pid_, timeoutMs);
+  if (!ended) return false;
+  status = *ended;
   pid_ = -1;
   return true;
 }
