@@ -22,10 +22,17 @@ Handler handlerOf(int sig) {
 
 // One case: what the handler notes stays noted for the life of the process.
 TEST(EndingSignals, TheFirstSignalEndsTheProgramOnceAndLeavesTheNextOnesToTheirDefault) {
-  struct sigaction ignore {};
+  // The start as under nohup, whatever this runner was started with (a
+  // script's background job starts with SIGINT ignored).
+  struct sigaction ignore {
+  }, dfl{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
   ASSERT_EQ(::sigaction(SIGHUP, &ignore, nullptr), 0);
+  ASSERT_EQ(::sigaction(SIGINT, &dfl, nullptr), 0);
+  ASSERT_EQ(::sigaction(SIGTERM, &dfl, nullptr), 0);
 
   EndingSignals ending;
   int ends = 0;
@@ -48,9 +55,6 @@ TEST(EndingSignals, TheFirstSignalEndsTheProgramOnceAndLeavesTheNextOnesToTheirD
   QTest::qWait(50);
   EXPECT_EQ(ends, 1);
 
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGHUP, &dfl, nullptr);
 }
 
