@@ -7,16 +7,18 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace km52t {
 
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kCount = std::size(kSignals);
 
 // A signal handler reaches only what is process-wide.
 volatile std::sig_atomic_t receivedSignal = 0;
-volatile std::sig_atomic_t handled[3] = {0, 0, 0};
+volatile std::sig_atomic_t handled[kCount] = {};
 int wakeWrite = -1;
 int wakeRead = -1;
 
@@ -24,7 +26,7 @@ void ToDefault() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (int i = 0; i < 3; ++i)
+  for (std::size_t i = 0; i < kCount; ++i)
     if (handled[i] != 0) ::sigaction(kSignals[i], &dfl, nullptr);
 }
 
@@ -53,7 +55,7 @@ EndingSignals::EndingSignals() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaddset(&sa.sa_mask, s);
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < kCount; ++i) {
     struct sigaction old {};
     if (::sigaction(kSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     handled[i] = 1;

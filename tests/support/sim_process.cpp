@@ -1,11 +1,7 @@
 #include "support/sim_process.h"
 
-#include "support/child_io.h"
-
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,8 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-
-extern char** environ;
 
 namespace sim::e2e {
 
@@ -45,54 +39,31 @@ speed_t SpeedOf(int baud) {
   }
 }
 
-}  // namespace
-
-SimProcess::SimProcess(const std::vector<std::string>& args, int timeoutMs) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+std::vector<std::string> SimCommand(const std::vector<std::string>& args) {
   std::vector<std::string> all{KM52T_SIM_PATH};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int rc = ::posix_spawn(&pid_, KM52T_SIM_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  out_ = pipeFds[0];
-  if (rc != 0) {
-    pid_ = -1;
-    return;
-  }
-  path_ = readLine(timeoutMs);
+  return all;
 }
 
+}  // namespace
+
+SimProcess::SimProcess(const std::vector<std::string>& args, int timeoutMs)
+    : child_(SimCommand(args)), path_(child_.readLine(timeoutMs)) {}
+
 std::string SimProcess::readLine(int timeoutMs) {
-  return km52t::test::ReadLine(out_, pending_, timeoutMs);
+  return child_.readLine(timeoutMs);
 }
 
 int SimProcess::terminate(int timeoutMs) {
-  if (pid_ < 0) return -1;
-  ::kill(pid_, SIGTERM);
+  if (child_.pid() < 0) return -1;
+  ::kill(child_.pid(), SIGTERM);
   return wait(timeoutMs);
 }
 
 int SimProcess::wait(int timeoutMs) {
-  if (pid_ < 0) return -1;
-  const std::optional<int> status = km52t::test::ReapChild(pid_, timeoutMs);
+  const std::optional<int> status = child_.wait(timeoutMs);
   if (!status) return -1;
-  pid_ = -1;
   return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
-}
-
-SimProcess::~SimProcess() {
-  if (pid_ >= 0 && terminate() < 0 && pid_ >= 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  if (out_ >= 0) ::close(out_);
 }
 
 SerialClient::SerialClient(const std::string& path, int baud) {

@@ -2,11 +2,11 @@
 // km52t-sim as a child process, and the program's end of its pseudo-terminal
 // opened like a serial port. Every wait has a deadline.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace sim::e2e {
 
@@ -14,7 +14,6 @@ class SimProcess {
  public:
   // Starts km52t-sim with args and waits up to timeoutMs for the path it prints.
   SimProcess(const std::vector<std::string>& args, int timeoutMs = 3000);
-  ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
@@ -30,10 +29,8 @@ class SimProcess {
   int wait(int timeoutMs = 3000);
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
+  km52t::test::ChildProcess child_;
   std::string path_;
-  std::string pending_;  // printed but not yet read as a line
 };
 
 class SerialClient {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "link/serial/port_lock_path.h"
-#include "support/child_io.h"
+#include "support/child_process.h"
 #include "support/port_holder.h"
 #include "support/pty.h"
 
@@ -29,82 +29,6 @@ namespace km52t {
 namespace {
 
 constexpr int kDeadlineMs = 5000;
-
-// A child with its standard output in a pipe and the ending signals at their
-// default action, whatever the test runner was started with (a background
-// job of a script starts with SIGINT ignored).
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& env,
-        const std::vector<int>& toDefault = {SIGTERM, SIGINT, SIGHUP}) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, ending;
-    sigemptyset(&none);
-    sigemptyset(&ending);
-    for (int s : toDefault) sigaddset(&ending, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &ending);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> envs;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      bool replaced = false;
-      for (const std::string& mine : env) replaced = replaced || mine.rfind(name + "=", 0) == 0;
-      if (!replaced) envs.push_back(entry);
-    }
-    envs.insert(envs.end(), env.begin(), env.end());
-    std::vector<char*> args, vars;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (std::string& v : envs) vars.push_back(v.data());
-    vars.push_back(nullptr);
-    if (::posix_spawn(&pid_, args[0], &actions, &attr, args.data(), vars.data()) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  // Where a case failed half way: ended as a user would end it, and killed
-  // only when it does not end.
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      if (!wait()) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-      }
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // The next line it printed, without its newline; empty when none came.
-  std::string readLine(int timeoutMs = kDeadlineMs) {
-    return test::ReadLine(out_, pending_, timeoutMs);
-  }
-
-  // How it ended, as waitpid gives it; nothing when it did not end in time.
-  std::optional<int> wait(int timeoutMs = kDeadlineMs) {
-    const std::optional<int> status = test::ReapChild(pid_, timeoutMs);
-    if (status) pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string pending_;
-};
 
 std::string describe(int status) {
   if (WIFSIGNALED(status)) return std::string("ended by ") + ::strsignal(WTERMSIG(status));
@@ -127,8 +51,8 @@ class EndingE2E : public ::testing::Test {
   }
 
   // km52t with its port open on the line.
-  std::unique_ptr<Child> startWithPortOpen(const std::vector<std::string>& env) {
-    auto km52t = std::make_unique<Child>(
+  std::unique_ptr<test::ChildProcess> startWithPortOpen(const std::vector<std::string>& env) {
+    auto km52t = std::make_unique<test::ChildProcess>(
         std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()}, env);
     EXPECT_GT(km52t->pid(), 0);
     EXPECT_EQ(km52t->readLine(), "open");
@@ -179,7 +103,7 @@ TEST_F(EndingE2E, EachEndingSignalLetsThePortGoAndEndsByThatSignal) {
   ASSERT_GE(watcher, 0) << std::strerror(errno);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
-    std::unique_ptr<Child> km52t = startWithPortOpen(
+    std::unique_ptr<test::ChildProcess> km52t = startWithPortOpen(
         {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.path().toStdString(),
          "XDG_RUNTIME_DIR=" + home.path().toStdString()});
     ASSERT_FALSE(HasFailure());
@@ -200,7 +124,7 @@ TEST_F(EndingE2E, ASignalIgnoredAtTheStartStaysIgnored) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(::sigaction(SIGHUP, &ignore, &old), 0);
-  std::unique_ptr<Child> km52t = std::make_unique<Child>(
+  std::unique_ptr<test::ChildProcess> km52t = std::make_unique<test::ChildProcess>(
       std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()},
       std::vector<std::string>{"QT_QPA_PLATFORM=offscreen",
                                "XDG_CONFIG_HOME=" + home.path().toStdString(),
@@ -270,7 +194,7 @@ TEST_F(EndingE2E, ALostXServerLeavesThePortFreeAndStatusOne) {
   if (!exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
   XServer x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-  std::unique_ptr<Child> km52t =
+  std::unique_ptr<test::ChildProcess> km52t =
       startWithPortOpen({"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "XAUTHORITY=/dev/null",
                          "XDG_CONFIG_HOME=" + home.path().toStdString(),
                          "XDG_RUNTIME_DIR=" + home.path().toStdString()});

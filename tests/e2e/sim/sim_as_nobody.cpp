@@ -1,6 +1,6 @@
 #include "sim_as_nobody.h"
 
-#include "support/child_io.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
