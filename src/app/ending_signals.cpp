@@ -1,13 +1,19 @@
 #include "app/ending_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
+
+#include "link/serial/open_port_record.h"
 
 namespace km52t {
 
@@ -16,26 +22,45 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::size_t kCount = std::size(kSignals);
 
-// A signal handler reaches only what is process-wide.
-volatile std::sig_atomic_t receivedSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "the handler notes the signal");
+
+// A signal handler reaches only what is process-wide. The wake-up socket is
+// made before any handler is installed, and stays.
+std::atomic<int> receivedSignal{0};
 volatile std::sig_atomic_t handled[kCount] = {};
 int wakeWrite = -1;
 int wakeRead = -1;
 
-void ToDefault() {
+void ToDefault(int sig) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (std::size_t i = 0; i < kCount; ++i)
-    if (handled[i] != 0) ::sigaction(kSignals[i], &dfl, nullptr);
+  ::sigaction(sig, &dfl, nullptr);
+}
+
+void RaiseUnblocked(int sig) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
 }
 
 void OnSignal(int sig) {
   const int saved = errno;
-  ToDefault();
-  if (receivedSignal == 0) receivedSignal = sig;
-  const char byte = 1;
-  if (wakeWrite >= 0) (void)!::write(wakeWrite, &byte, 1);
+  int none = 0;
+  const bool first = receivedSignal.compare_exchange_strong(none, sig);
+  if (first && wakeWrite >= 0) {
+    const char byte = 1;
+    // A full socket wakes the loop as well.
+    (void)!::write(wakeWrite, &byte, 1);
+  } else {
+    // The program is closing already, or cannot be woken: nothing else will
+    // let the port go before this signal ends the process.
+    ReleaseRecordedPorts();
+    ToDefault(sig);
+    RaiseUnblocked(sig);
+  }
   errno = saved;
 }
 
@@ -44,12 +69,20 @@ void OnSignal(int sig) {
 EndingSignals::EndingSignals() {
   if (wakeRead < 0) {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return;
-    wakeRead = fds[0];
-    wakeWrite = fds[1];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) == 0) {
+      wakeRead = fds[0];
+      wakeWrite = fds[1];
+    } else {
+      std::fprintf(stderr,
+                   "km52t: no wake-up socket (%s): SIGTERM, SIGINT and SIGHUP will end km52t at "
+                   "once, letting its port go but saving nothing\n",
+                   std::strerror(errno));
+    }
   }
-  notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, &EndingSignals::woken);
+  if (wakeRead >= 0) {
+    notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, &EndingSignals::woken);
+  }
 
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -66,25 +99,26 @@ EndingSignals::EndingSignals() {
 EndingSignals::~EndingSignals() = default;
 
 int EndingSignals::received() {
-  return receivedSignal;
+  return receivedSignal.load();
+}
+
+int EndingSignals::wakeSocket() {
+  return wakeWrite;
 }
 
 void EndingSignals::woken() {
-  char buf[16];
+  char buf[256];
   while (::read(wakeRead, buf, sizeof buf) > 0) {
   }
-  if (receivedSignal == 0 || ended_) return;
+  if (received() == 0 || ended_) return;
   ended_ = true;
   if (end_) end_();
 }
 
 void EndingSignals::endBy(int sig) {
-  ToDefault();
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
+  for (std::size_t i = 0; i < kCount; ++i)
+    if (handled[i] != 0) ToDefault(kSignals[i]);
+  RaiseUnblocked(sig);
 }
 
 }  // namespace km52t

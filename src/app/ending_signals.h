@@ -4,11 +4,13 @@
 // with everything else; the process then ends by that same signal, as a
 // shell expects.
 //
-// The handler only notes the signal and writes a byte that wakes the event
-// loop. It also gives the three signals back their default action, so that
-// a second one while the program closes ends it at once. A signal that was
-// ignored when the program started (nohup) stays ignored. The signals are
-// not blocked: the browser that the About links start inherits the mask.
+// The first signal is only noted, and a byte wakes the event loop. Another
+// one while the program closes (a closed terminal sends SIGHUP twice, a
+// logout SIGTERM then SIGHUP, an impatient user Ctrl+C twice) lets the open
+// port go from the handler itself and ends the process by it at once. A
+// signal that was ignored when the program started (nohup) stays ignored.
+// The signals are not blocked: the browser that the About links start
+// inherits the mask.
 
 #include <QObject>
 #include <functional>
@@ -22,8 +24,8 @@ class EndingSignals : public QObject {
  public:
   // Needs the application object. One at a time.
   EndingSignals();
-  // Leaves the handlers in place: a signal that comes later is still noted,
-  // and the process still ends by it.
+  // Leaves the handlers in place: a signal that comes later still lets the
+  // port go, and the process still ends by it.
   ~EndingSignals() override;
   EndingSignals(const EndingSignals&) = delete;
   EndingSignals& operator=(const EndingSignals&) = delete;
@@ -36,6 +38,9 @@ class EndingSignals : public QObject {
   // Ends the process by sig with its default action; returns only where the
   // signal does not end it.
   static void endBy(int sig);
+  // The end of the wake-up socket that the handler writes to; -1 when there
+  // is none. A test fills it to see the handler's write fail.
+  static int wakeSocket();
 
  private:
   void woken();

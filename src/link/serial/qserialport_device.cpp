@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "link/serial/exit_release.h"
 #include "link/serial/group_to_join.h"
+#include "link/serial/open_port_record.h"
 #include "link/serial/port_lock_path.h"
 #include "link/serial/stale_lock.h"
 
@@ -79,7 +79,7 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   port_.setFlowControl(QSerialPort::NoFlowControl);
   if (port_.open(QIODevice::ReadWrite)) {
     lastError_.clear();
-    ReleaseAtExit(static_cast<int>(port_.handle()), PortLockFilePath(path_));
+    RecordOpenPort(static_cast<int>(port_.handle()), PortLockFilePath(path_));
     return OpenError::None;
   }
 
@@ -124,7 +124,7 @@ void QSerialPortDevice::close() {
 // A port the device's loss already closed: nothing to do, and no error.
 void QSerialPortDevice::closePort() {
   if (!port_.isOpen()) return;
-  NothingToReleaseAtExit(static_cast<int>(port_.handle()));
+  RecordPortClosing(static_cast<int>(port_.handle()));
   port_.close();
 }
 

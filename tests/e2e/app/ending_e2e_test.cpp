@@ -6,12 +6,16 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -62,6 +66,11 @@ class EndingE2E : public ::testing::Test {
     return km52t;
   }
 
+  std::vector<std::string> offscreenEnv() const {
+    return {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.path().toStdString(),
+            "XDG_RUNTIME_DIR=" + home.path().toStdString()};
+  }
+
   int exclusive() const {
     int on = -1;
     return ::ioctl(watcher, TIOCGEXCL, &on) == 0 ? on : -1;
@@ -103,9 +112,7 @@ TEST_F(EndingE2E, EachEndingSignalLetsThePortGoAndEndsByThatSignal) {
   ASSERT_GE(watcher, 0) << std::strerror(errno);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
-    std::unique_ptr<test::ChildProcess> km52t = startWithPortOpen(
-        {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + home.path().toStdString(),
-         "XDG_RUNTIME_DIR=" + home.path().toStdString()});
+    std::unique_ptr<test::ChildProcess> km52t = startWithPortOpen(offscreenEnv());
     ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(dispositionsOf(km52t->pid()).catches(sig));
     ASSERT_EQ(::kill(km52t->pid(), sig), 0);
@@ -125,10 +132,7 @@ TEST_F(EndingE2E, ASignalIgnoredAtTheStartStaysIgnored) {
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(::sigaction(SIGHUP, &ignore, &old), 0);
   std::unique_ptr<test::ChildProcess> km52t = std::make_unique<test::ChildProcess>(
-      std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()},
-      std::vector<std::string>{"QT_QPA_PLATFORM=offscreen",
-                               "XDG_CONFIG_HOME=" + home.path().toStdString(),
-                               "XDG_RUNTIME_DIR=" + home.path().toStdString()},
+      std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()}, offscreenEnv(),
       std::vector<int>{SIGTERM, SIGINT});
   ::sigaction(SIGHUP, &old, nullptr);
   ASSERT_EQ(km52t->readLine(), "open");
@@ -140,6 +144,188 @@ TEST_F(EndingE2E, ASignalIgnoredAtTheStartStaysIgnored) {
   ASSERT_EQ(::kill(km52t->pid(), SIGTERM), 0);
   ASSERT_TRUE(km52t->wait().has_value());
   expectPortFree();
+}
+
+void SleepMs(int ms) {
+  const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  ::nanosleep(&t, nullptr);
+}
+
+// A second signal while km52t closes after the first must not end it before
+// the port is let go: a closed terminal sends SIGHUP twice within a
+// millisecond, a logout SIGTERM then SIGHUP, a user presses Ctrl+C twice.
+struct SignalPair {
+  int first, second;
+};
+
+void PrintTo(const SignalPair& pair, std::ostream* os) {
+  *os << sigabbrev_np(pair.first) << " then " << sigabbrev_np(pair.second);
+}
+
+class TwoSignalsE2E : public EndingE2E, public ::testing::WithParamInterface<SignalPair> {};
+
+TEST_P(TwoSignalsE2E, LetThePortGoAtAnySpacingAndEndByASignal) {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_GE(watcher, 0) << std::strerror(errno);
+  const SignalPair pair = GetParam();
+  for (int spacingMs : {0, 1, 3, 10}) {
+    SCOPED_TRACE("spaced " + std::to_string(spacingMs) + " ms");
+    std::unique_ptr<test::ChildProcess> km52t = startWithPortOpen(offscreenEnv());
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(::kill(km52t->pid(), pair.first), 0);
+    if (spacingMs > 0) SleepMs(spacingMs);
+    ASSERT_EQ(::kill(km52t->pid(), pair.second), 0);
+    const std::optional<int> status = km52t->wait();
+    ASSERT_TRUE(status.has_value()) << "km52t did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) &&
+                (WTERMSIG(*status) == pair.first || WTERMSIG(*status) == pair.second))
+        << describe(*status);
+    expectPortFree();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TwoSignalsE2E,
+                         ::testing::Values(SignalPair{SIGTERM, SIGTERM}, SignalPair{SIGINT, SIGINT},
+                                           SignalPair{SIGHUP, SIGHUP}, SignalPair{SIGTERM, SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalPair>& info) {
+                           return std::string(sigabbrev_np(info.param.first)) + "Then" +
+                                  sigabbrev_np(info.param.second);
+                         });
+
+// An interactive bash on a terminal of its own, as a technician's terminal
+// window runs it.
+class Terminal {
+ public:
+  explicit Terminal(const std::vector<std::string>& env) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    const std::string slave = ::ptsname(master_);
+    std::vector<std::string> argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> vars = env;
+    vars.push_back("PATH=/usr/bin:/bin");
+    vars.push_back("PS1=$ ");
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // The session leader that opens the terminal makes it its controlling one.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU})
+      ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
+    const int fd = ::open(slave.c_str(), O_RDWR);
+    if (fd < 0) ::_exit(127);
+    ::dup2(fd, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    if (fd > 2) ::close(fd);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  ~Terminal() {
+    close();
+    if (pid_ > 0) test::ReapChild(pid_, kDeadlineMs);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool started() const { return master_ >= 0 && pid_ > 0; }
+
+  void type(const std::string& line) {
+    const std::string text = line + "\n";
+    (void)!::write(master_, text.data(), text.size());
+  }
+
+  // Reads what the shell shows, so that nothing it writes ever blocks, until
+  // done() holds or timeoutMs passes.
+  template <typename Done>
+  bool showUntil(Done done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd p{master_, POLLIN, 0};
+      char buf[512];
+      if (::poll(&p, 1, 10) == 1 && (p.revents & POLLIN) != 0)
+        (void)!::read(master_, buf, sizeof buf);
+    }
+    return true;
+  }
+
+  // As a terminal window closes.
+  void close() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+// The pid on the first line of a lock file; 0 when there is none.
+pid_t LockHolder(const std::string& lockPath) {
+  std::ifstream in(lockPath);
+  long long pid = 0;
+  return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether pid ended within timeoutMs. It may be a child of another process,
+// which reaps it, or end as an orphan of this one (its subreaper): then
+// status tells how.
+bool Ended(pid_t pid, int timeoutMs, std::optional<int>& status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) == pid) {
+      status = st;
+      return true;
+    }
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    SleepMs(5);
+  }
+}
+
+TEST_F(EndingE2E, ClosingTheTerminalItRunsInLetsThePortGoEveryTime) {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_GE(watcher, 0) << std::strerror(errno);
+  if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "/bin/bash is not installed";
+  // km52t mostly outlives the shell that started it; it then ends as a child
+  // of this process, not of init, and tells how it ended.
+  struct Subreaper {
+    Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } subreaper;
+  int reaped = 0;
+  // The race between the two hang-ups shows only in some tries.
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    SCOPED_TRACE("try " + std::to_string(attempt));
+    Terminal terminal(offscreenEnv());
+    ASSERT_TRUE(terminal.started()) << std::strerror(errno);
+    terminal.type("'" + std::string(PORT_OPENER) + "' --port 'COM1=" + line.slavePath() + "'");
+    ASSERT_TRUE(terminal.showUntil([&] { return LockHolder(lockPath) > 0; }, kDeadlineMs))
+        << "km52t did not open its port from the shell";
+    const pid_t km52t = LockHolder(lockPath);
+    ASSERT_TRUE(terminal.showUntil([&] { return exclusive() == 1; }, kDeadlineMs));
+    terminal.close();
+    std::optional<int> status;
+    ASSERT_TRUE(Ended(km52t, kDeadlineMs, status)) << "km52t outlived its terminal";
+    if (status) {
+      ++reaped;
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) << describe(*status);
+    }
+    expectPortFree();
+    if (HasFailure()) break;
+  }
+  RecordProperty("ReapedHere", reaped);
 }
 
 // Xvfb on a display number of its choosing.

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -20,8 +22,10 @@ Handler handlerOf(int sig) {
   return now.sa_handler;
 }
 
-// One case: what the handler notes stays noted for the life of the process.
-TEST(EndingSignals, TheFirstSignalEndsTheProgramOnceAndLeavesTheNextOnesToTheirDefault) {
+// One case: what the handler notes stays noted for the life of the process,
+// and a second signal would end it. What a second one does is seen from
+// outside (ending_e2e_tests).
+TEST(EndingSignals, TheFirstSignalEndsTheProgramOnceFromTheEventLoop) {
   // The start as under nohup, whatever this runner was started with (a
   // script's background job starts with SIGINT ignored).
   struct sigaction ignore {
@@ -43,19 +47,31 @@ TEST(EndingSignals, TheFirstSignalEndsTheProgramOnceAndLeavesTheNextOnesToTheirD
   EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN) << "as under nohup: a hang-up is not for this program";
   EXPECT_EQ(EndingSignals::received(), 0);
 
+  // A full wake-up socket makes the handler's write fail and set errno,
+  // which the code the signal interrupted must not see.
+  const int wake = EndingSignals::wakeSocket();
+  ASSERT_GE(wake, 0);
+  const char fill[4096] = {};
+  while (::write(wake, fill, sizeof fill) > 0) {
+  }
+  while (::write(wake, fill, 1) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+
   errno = EDOM;
   ASSERT_EQ(::raise(SIGINT), 0);
   EXPECT_EQ(errno, EDOM) << "the handler must leave errno as it found it";
   EXPECT_EQ(EndingSignals::received(), SIGINT);
-  EXPECT_EQ(handlerOf(SIGTERM), SIG_DFL);
-  EXPECT_EQ(handlerOf(SIGINT), SIG_DFL);
+  const Handler caught = handlerOf(SIGINT);
+  EXPECT_NE(caught, SIG_DFL) << "a second signal must still let the port go";
+  EXPECT_EQ(handlerOf(SIGTERM), caught);
   EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
   EXPECT_EQ(ends, 0) << "the program ends from the event loop, not from the handler";
   EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 3000));
   QTest::qWait(50);
   EXPECT_EQ(ends, 1);
 
-  ::sigaction(SIGHUP, &dfl, nullptr);
+  for (int sig : {SIGHUP, SIGINT, SIGTERM}) ::sigaction(sig, &dfl, nullptr);
 }
 
 }  // namespace

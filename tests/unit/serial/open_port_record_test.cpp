@@ -1,0 +1,91 @@
+// What the exit handler lets go of a recorded port, seen from outside a
+// child that records one and exits.
+
+#include "link/serial/open_port_record.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/pty.h"
+
+namespace km52t {
+namespace {
+
+std::string Pid(pid_t pid) {
+  return std::to_string(pid);
+}
+
+TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/km52t-record-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+  const std::string lockPath = pattern + "/LCK..port";
+  const pid_t parent = ::getpid();
+
+  const struct {
+    const char* what;
+    // The lock file's text, for the exiting child's pid.
+    std::function<std::string(pid_t)> text;
+    bool closedFirst;      // the port was closed the ordinary way before the exit
+    bool exitFromAThread;  // exit() from a thread other than the main one
+    bool removed;
+  } cases[] = {
+      {"this process's", [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, false, false, true},
+      {"this process's, exit() from another thread",
+       [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, false, true, true},
+      {"another process's", [parent](pid_t) { return Pid(parent) + "\nkm52t\nhost\n"; }, false,
+       false, false},
+      {"a pid that only starts with this one's",
+       [](pid_t me) { return Pid(me) + "1\nkm52t\nhost\n"; }, false, false, false},
+      {"this pid with no line end", [](pid_t me) { return Pid(me); }, false, false, false},
+      {"empty", [](pid_t) { return std::string(); }, false, false, false},
+      {"this process's, the port closed before", [](pid_t me) { return Pid(me) + "\n"; }, true,
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Pty line;
+    // Opened before the child sets exclusive mode, so that it can ask after.
+    const int watcher = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0) << std::strerror(errno);
+    ::unlink(lockPath.c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY);
+      std::ofstream(lockPath) << c.text(::getpid());
+      if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(3);
+      RecordOpenPort(fd, lockPath);
+      if (c.closedFirst) RecordPortClosing(fd);
+      if (c.exitFromAThread) {
+        std::thread([] { std::exit(0); }).detach();
+        for (;;) ::pause();
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(::access(lockPath.c_str(), F_OK) != 0, c.removed);
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, c.closedFirst ? 1 : 0);
+    ::close(watcher);
+  }
+  ::unlink(lockPath.c_str());
+  ::rmdir(pattern.c_str());
+}
+
+}  // namespace
+}  // namespace km52t
