@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link/serial/port_lock_path.h"
+#include "support/ending_cleanup.h"
 
 namespace km52t::test {
 
@@ -32,11 +33,14 @@ class PlantedLock {
  public:
   // mode is the file's; the file is this process's user's.
   PlantedLock(const std::string& devicePath, const std::string& text, mode_t mode = 0644)
-      : path_(PortLockFilePath(devicePath)) {
+      : path_(PortLockFilePath(devicePath)), mark_(RemoveShouldASignalEnd(path_)) {
     std::ofstream(path_, std::ios::trunc) << text;
     planted_ = ::chmod(path_.c_str(), mode) == 0;
   }
-  ~PlantedLock() { ::unlink(path_.c_str()); }
+  ~PlantedLock() {
+    ::unlink(path_.c_str());
+    PlantedFileGone(mark_);
+  }
   PlantedLock(const PlantedLock&) = delete;
   PlantedLock& operator=(const PlantedLock&) = delete;
 
@@ -45,6 +49,7 @@ class PlantedLock {
 
  private:
   std::string path_;
+  int mark_;
   bool planted_ = false;
 };
 

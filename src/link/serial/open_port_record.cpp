@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,14 +11,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace km52t {
 
 namespace {
 
-// A slot's state: a descriptor (>= 0) once its record is complete, or one of these.
+// A slot's state: a descriptor (>= 0) once the port is open, or one of these.
 constexpr int kFree = -1;
-constexpr int kWriting = -2;
+constexpr int kOpening = -2;
 constexpr int kReleasing = -3;
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
@@ -31,6 +32,7 @@ struct Slot {
   char lockPath[PATH_MAX] = {};
 };
 Slot slots[8];
+constexpr int kSlots = static_cast<int>(std::size(slots));
 std::atomic<bool> exitHandlerInstalled{false};
 
 // The first line of a lock file is the pid of the process that holds it.
@@ -52,33 +54,55 @@ void Release(int fd, const char* lockPath) {
   if (lockPath[0] != '\0' && LockIsOurs(lockPath)) ::unlink(lockPath);
 }
 
-// Another thread is letting this slot go; it holds every signal off while it
-// does, so it is never the thread that waits here.
-void AwaitRelease(const Slot& slot) {
+// The thread that opens or lets a slot go holds every signal off meanwhile,
+// so it is never the thread that waits here for it. Bounded all the same.
+int AwaitChangeFrom(const Slot& slot, int state) {
   const timespec tick{0, 1000000};
-  for (int i = 0; i < 2000 && slot.state.load(std::memory_order_acquire) == kReleasing; ++i)
+  int now = slot.state.load(std::memory_order_acquire);
+  for (int i = 0; i < 2000 && now == state; ++i) {
     ::nanosleep(&tick, nullptr);
+    now = slot.state.load(std::memory_order_acquire);
+  }
+  return now;
 }
 
 void ReleaseAtExit() {
   ReleaseRecordedPorts();
 }
 
+void HoldOffSignals(sigset_t& old) {
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &old);
+}
+
 }  // namespace
 
-void RecordOpenPort(int fd, const std::string& lockPath) {
-  if (fd < 0) return;
+PortOpening::PortOpening(const std::string& lockPath) {
   if (!exitHandlerInstalled.exchange(true)) std::atexit(ReleaseAtExit);
-  for (Slot& slot : slots) {
+  HoldOffSignals(heldOff_);
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = slots[i];
     int expected = kFree;
-    if (!slot.state.compare_exchange_strong(expected, kWriting, std::memory_order_acquire))
+    if (!slot.state.compare_exchange_strong(expected, kOpening, std::memory_order_acquire))
       continue;
     slot.lockPath[0] = '\0';
     if (lockPath.size() < sizeof slot.lockPath)
       std::memcpy(slot.lockPath, lockPath.c_str(), lockPath.size() + 1);
-    slot.state.store(fd, std::memory_order_release);
+    slot_ = i;
     return;
   }
+}
+
+void PortOpening::opened(int fd) {
+  if (slot_ < 0 || fd < 0 || opened_) return;
+  opened_ = true;
+  slots[slot_].state.store(fd, std::memory_order_release);
+}
+
+PortOpening::~PortOpening() {
+  if (slot_ >= 0 && !opened_) slots[slot_].state.store(kFree, std::memory_order_release);
+  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
 void RecordPortClosing(int fd) {
@@ -86,7 +110,8 @@ void RecordPortClosing(int fd) {
   for (Slot& slot : slots) {
     int expected = fd;
     if (slot.state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel)) return;
-    if (expected == kReleasing) AwaitRelease(slot);
+    // Not closed under a handler that is letting it go.
+    if (expected == kReleasing) AwaitChangeFrom(slot, kReleasing);
   }
 }
 
@@ -94,19 +119,23 @@ void ReleaseRecordedPorts() {
   const int saved = errno;
   // A signal that came in the middle would find the slot taken and wait for
   // this very thread.
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &old);
+  sigset_t old;
+  HoldOffSignals(old);
   for (Slot& slot : slots) {
     int state = slot.state.load(std::memory_order_acquire);
-    while (state >= 0 &&
-           !slot.state.compare_exchange_weak(state, kReleasing, std::memory_order_acquire)) {
-    }
-    if (state >= 0) {
-      Release(state, slot.lockPath);
-      slot.state.store(kFree, std::memory_order_release);
-    } else if (state == kReleasing) {
-      AwaitRelease(slot);
+    for (;;) {
+      if (state == kOpening || state == kReleasing) {
+        const int now = AwaitChangeFrom(slot, state);
+        if (now == state) break;  // never ended: leave it
+        state = now;
+        continue;
+      }
+      if (state < 0) break;
+      if (slot.state.compare_exchange_weak(state, kReleasing, std::memory_order_acquire)) {
+        Release(state, slot.lockPath);
+        slot.state.store(kFree, std::memory_order_release);
+        break;
+      }
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);

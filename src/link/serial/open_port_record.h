@@ -9,14 +9,34 @@
 // back before its descriptor is closed, so that a handler on any thread never
 // acts on a half-written one.
 
+#include <signal.h>
+
 #include <string>
 
 namespace km52t {
 
-// The port is open on descriptor fd, locked by the file at lockPath (empty
-// when unknown). The first call also installs an exit handler that lets
-// every recorded port go.
-void RecordOpenPort(int fd, const std::string& lockPath);
+// Held while a port is opened, since QSerialPort makes the lock file on the
+// way: signals are held off in this thread until it goes, and a handler on
+// another thread waits for the open to end. The first one also installs an
+// exit handler that lets every recorded port go.
+class PortOpening {
+ public:
+  // lockPath is empty when unknown.
+  explicit PortOpening(const std::string& lockPath);
+  // Forgets the port unless it was opened; lets held-off signals in.
+  ~PortOpening();
+  PortOpening(const PortOpening&) = delete;
+  PortOpening& operator=(const PortOpening&) = delete;
+
+  // The port is open on descriptor fd.
+  void opened(int fd);
+
+ private:
+  int slot_ = -1;
+  bool opened_ = false;
+  sigset_t heldOff_;
+};
+
 // The port on descriptor fd is about to be closed the ordinary way.
 void RecordPortClosing(int fd);
 // Lets every recorded port go, once. Async-signal-safe: plain system calls,

@@ -77,10 +77,13 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   port_.setParity(QSerialPort::NoParity);
   port_.setStopBits(QSerialPort::OneStop);
   port_.setFlowControl(QSerialPort::NoFlowControl);
-  if (port_.open(QIODevice::ReadWrite)) {
-    lastError_.clear();
-    RecordOpenPort(static_cast<int>(port_.handle()), PortLockFilePath(path_));
-    return OpenError::None;
+  {
+    PortOpening opening(PortLockFilePath(path_));
+    if (port_.open(QIODevice::ReadWrite)) {
+      opening.opened(static_cast<int>(port_.handle()));
+      lastError_.clear();
+      return OpenError::None;
+    }
   }
 
   const QSerialPort::SerialPortError error = port_.error();

@@ -274,13 +274,14 @@ TEST_F(CommandLineE2E, AWaylandCompositorWithoutTheWaylandPluginIsOneLine) {
 }
 
 // Platforms that need no display start as before, with Qt's options, and
-// what Qt said while it started is still told.
+// what Qt said while it started is still told. Qt's own runtime folder then
+// stands in the temporary folder, here the case's own.
 TEST_F(CommandLineE2E, OffscreenAndMinimalStartWithoutADisplay) {
   for (const char* platform : {"offscreen", "minimal"}) {
     QProcess p;
     start(p,
           {"-platform", platform, "-title", "KM52T", "-name", "km52t", "-geometry", "640x480+0+0"},
-          {"XDG_RUNTIME_DIR"});
+          {"XDG_RUNTIME_DIR", "TMPDIR=" + home.path()});
     QByteArray err;
     QDeadlineTimer deadline(4000);
     while (!err.contains("XDG_RUNTIME_DIR not set") && !deadline.hasExpired() &&
@@ -289,6 +290,8 @@ TEST_F(CommandLineE2E, OffscreenAndMinimalStartWithoutADisplay) {
       err += p.readAllStandardError();
     }
     EXPECT_THAT(err.toStdString(), HasSubstr("QStandardPaths: XDG_RUNTIME_DIR not set"))
+        << platform;
+    EXPECT_THAT(err.toStdString(), HasSubstr("defaulting to '" + home.path().toStdString() + "/"))
         << platform;
     EXPECT_EQ(p.state(), QProcess::Running) << platform << ": " << err.toStdString();
     p.kill();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "link/serial/port_lock_path.h"
+#include "support/ending_cleanup.h"
 #include "support/planted_lock.h"
 #include "support/pty.h"
 #include "support/unprivileged.h"
@@ -53,19 +54,24 @@ std::string PlantedLocks::plantOnNextTerminals(int n) {
 
   const std::string content = LockText(EndedPid(), "km52t-test", ThisHost());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST)
-      return "a lock file stands at " + paths[i] + " already; it is not the test's to replace";
-    if (fd < 0) return paths[i] + ": " + std::strerror(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      const int e = errno;
-      ::close(fd);
-      ::unlink(paths[i].c_str());
-      return paths[i] + ": " + std::strerror(e);
+    int fd = -1;
+    {
+      Planting planting(paths[i]);
+      fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EEXIST)
+        return "a lock file stands at " + paths[i] + " already; it is not the test's to replace";
+      if (fd < 0) return paths[i] + ": " + std::strerror(errno);
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(paths[i].c_str());
+        return paths[i] + ": " + std::strerror(e);
+      }
+      // Recorded before the write can fail, so that the file goes again in any case.
+      planted_.push_back(
+          {names[i], paths[i], st.st_dev, st.st_ino, planting.planted(st.st_dev, st.st_ino)});
     }
-    // Recorded before the write can fail, so that the file goes again in any case.
-    planted_.push_back({names[i], paths[i], st.st_dev, st.st_ino});
     const bool written =
         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     const int e = errno;
@@ -82,6 +88,7 @@ PlantedLocks::~PlantedLocks() {
     struct stat st {};
     if (::lstat(p.path.c_str(), &st) == 0 && st.st_dev == p.dev && st.st_ino == p.ino)
       ::unlink(p.path.c_str());
+    PlantedFileGone(p.mark);
   }
 }
 

@@ -35,6 +35,7 @@ class PlantedLocks {
     std::string path;
     dev_t dev;
     ino_t ino;
+    int mark;  // for a signal that ends the program first
   };
   std::vector<Planted> planted_;
 };

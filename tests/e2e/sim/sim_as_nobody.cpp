@@ -1,6 +1,7 @@
 #include "sim_as_nobody.h"
 
 #include "support/child_process.h"
+#include "support/ending_cleanup.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -76,6 +77,9 @@ void SimAsNobody::start(const std::string& simPath, std::vector<std::string> arg
   }
   folder_ = folder;
   const std::string copy = folder_ + "/km52t-sim";
+  // Gone with the program should a signal end it; the copy goes first.
+  folderMark_ = km52t::test::RemoveShouldASignalEnd(folder_);
+  copyMark_ = km52t::test::RemoveShouldASignalEnd(copy);
   std::error_code ec;
   std::filesystem::copy_file(simPath, copy, ec);
   if (ec || ::chmod(folder_.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
@@ -171,6 +175,8 @@ SimAsNobody::~SimAsNobody() {
   if (!folder_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+    km52t::test::PlantedFileGone(copyMark_);
+    km52t::test::PlantedFileGone(folderMark_);
   }
 }
 

@@ -36,6 +36,8 @@ class SimAsNobody {
   bool reap(int timeoutMs, int& status);
 
   std::string folder_;  // holds the copy
+  int folderMark_ = -1;
+  int copyMark_ = -1;
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,25 +34,33 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
   const std::string lockPath = pattern + "/LCK..port";
   const pid_t parent = ::getpid();
 
+  enum class Ending {
+    Exit,
+    ExitFromAThread,
+    ExitFromAThreadWhileTheOpenEnds,  // the handler waits for the open
+    ClosedBeforeTheExit,              // closed the ordinary way: nothing left to do
+  };
   const struct {
     const char* what;
     // The lock file's text, for the exiting child's pid.
     std::function<std::string(pid_t)> text;
-    bool closedFirst;      // the port was closed the ordinary way before the exit
-    bool exitFromAThread;  // exit() from a thread other than the main one
+    Ending ending;
     bool removed;
   } cases[] = {
-      {"this process's", [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, false, false, true},
+      {"this process's", [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, Ending::Exit, true},
       {"this process's, exit() from another thread",
-       [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, false, true, true},
-      {"another process's", [parent](pid_t) { return Pid(parent) + "\nkm52t\nhost\n"; }, false,
-       false, false},
+       [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; }, Ending::ExitFromAThread, true},
+      {"this process's, exit() from another thread while the port opens",
+       [](pid_t me) { return Pid(me) + "\nkm52t\nhost\n"; },
+       Ending::ExitFromAThreadWhileTheOpenEnds, true},
+      {"another process's", [parent](pid_t) { return Pid(parent) + "\nkm52t\nhost\n"; },
+       Ending::Exit, false},
       {"a pid that only starts with this one's",
-       [](pid_t me) { return Pid(me) + "1\nkm52t\nhost\n"; }, false, false, false},
-      {"this pid with no line end", [](pid_t me) { return Pid(me); }, false, false, false},
-      {"empty", [](pid_t) { return std::string(); }, false, false, false},
-      {"this process's, the port closed before", [](pid_t me) { return Pid(me) + "\n"; }, true,
-       false, false},
+       [](pid_t me) { return Pid(me) + "1\nkm52t\nhost\n"; }, Ending::Exit, false},
+      {"this pid with no line end", [](pid_t me) { return Pid(me); }, Ending::Exit, false},
+      {"empty", [](pid_t) { return std::string(); }, Ending::Exit, false},
+      {"this process's, the port closed before", [](pid_t me) { return Pid(me) + "\n"; },
+       Ending::ClosedBeforeTheExit, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,16 +72,23 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const int fd = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY);
-      std::ofstream(lockPath) << c.text(::getpid());
-      if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(3);
-      RecordOpenPort(fd, lockPath);
-      if (c.closedFirst) RecordPortClosing(fd);
-      if (c.exitFromAThread) {
-        std::thread([] { std::exit(0); }).detach();
-        for (;;) ::pause();
+      int fd = -1;
+      {
+        PortOpening opening(lockPath);
+        fd = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY);
+        std::ofstream(lockPath) << c.text(::getpid());
+        if (fd < 0 || ::ioctl(fd, TIOCEXCL) != 0) ::_exit(3);
+        if (c.ending == Ending::ExitFromAThreadWhileTheOpenEnds) {
+          std::thread([] { std::exit(0); }).detach();
+          const timespec aWhile{0, 50 * 1000 * 1000};
+          ::nanosleep(&aWhile, nullptr);
+        }
+        opening.opened(fd);
       }
-      std::exit(0);
+      if (c.ending == Ending::ClosedBeforeTheExit) RecordPortClosing(fd);
+      if (c.ending == Ending::ExitFromAThread) std::thread([] { std::exit(0); }).detach();
+      if (c.ending == Ending::Exit || c.ending == Ending::ClosedBeforeTheExit) std::exit(0);
+      for (;;) ::pause();
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -80,7 +96,7 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
     EXPECT_EQ(::access(lockPath.c_str(), F_OK) != 0, c.removed);
     int exclusive = -1;
     ASSERT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, c.closedFirst ? 1 : 0);
+    EXPECT_EQ(exclusive, c.ending == Ending::ClosedBeforeTheExit ? 1 : 0);
     ::close(watcher);
   }
   ::unlink(lockPath.c_str());

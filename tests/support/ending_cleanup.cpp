@@ -1,0 +1,149 @@
+#include "support/ending_cleanup.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include "link/serial/open_port_record.h"
+
+namespace km52t::test {
+
+namespace {
+
+constexpr int kFree = 0;
+constexpr int kWriting = 1;
+constexpr int kRecorded = 2;
+constexpr int kPlanting = 3;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the marks");
+
+// Fixed storage that a signal handler may read: a record is written whole
+// before it is marked recorded. The simulator's tests plant a few dozen.
+struct Planted {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX] = {};
+  bool identified = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+Planted records[256];
+std::atomic<bool> installed{false};
+
+// The thread that plants holds signals off, so it never waits here for itself.
+int AwaitPlanting(const Planted& p) {
+  const timespec tick{0, 1000000};
+  int now = p.state.load(std::memory_order_acquire);
+  for (int i = 0; i < 2000 && now == kPlanting; ++i) {
+    ::nanosleep(&tick, nullptr);
+    now = p.state.load(std::memory_order_acquire);
+  }
+  return now;
+}
+
+// Files first, then the folders that held them.
+void RemovePlanted() {
+  for (bool folders : {false, true}) {
+    for (Planted& p : records) {
+      int state = p.state.load(std::memory_order_acquire);
+      if (state == kPlanting) state = AwaitPlanting(p);
+      if (state != kRecorded) continue;
+      struct stat st {};
+      if (p.identified && (::lstat(p.path, &st) != 0 || st.st_dev != p.dev || st.st_ino != p.ino))
+        continue;
+      if (folders)
+        ::rmdir(p.path);
+      else
+        ::unlink(p.path);
+    }
+  }
+}
+
+void OnSignal(int sig) {
+  const int saved = errno;
+  RemovePlanted();
+  ReleaseRecordedPorts();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  errno = saved;
+}
+
+// A slot taken for path, in state kWriting; -1 when none is free.
+int Take(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(records)); ++i) {
+    Planted& p = records[i];
+    int expected = kFree;
+    if (!p.state.compare_exchange_strong(expected, kWriting, std::memory_order_acquire)) continue;
+    std::memcpy(p.path, path.c_str(), path.size() + 1);
+    p.identified = false;
+    return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void CleanUpOnEndingSignals() {
+  if (installed.exchange(true)) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&sa.sa_mask, s);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &sa, nullptr);
+  }
+}
+
+int RemoveShouldASignalEnd(const std::string& path) {
+  const int mark = Take(path);
+  if (mark >= 0) records[mark].state.store(kRecorded, std::memory_order_release);
+  return mark;
+}
+
+Planting::Planting(const std::string& path) {
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &heldOff_);
+  mark_ = Take(path);
+  if (mark_ >= 0) records[mark_].state.store(kPlanting, std::memory_order_release);
+}
+
+int Planting::planted(dev_t dev, ino_t ino) {
+  if (mark_ < 0 || planted_) return mark_;
+  planted_ = true;
+  Planted& p = records[mark_];
+  p.identified = true;
+  p.dev = dev;
+  p.ino = ino;
+  p.state.store(kRecorded, std::memory_order_release);
+  return mark_;
+}
+
+Planting::~Planting() {
+  if (mark_ >= 0 && !planted_) records[mark_].state.store(kFree, std::memory_order_release);
+  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
+}
+
+void PlantedFileGone(int mark) {
+  if (mark >= 0 && mark < static_cast<int>(std::size(records)))
+    records[mark].state.store(kFree, std::memory_order_release);
+}
+
+}  // namespace km52t::test
