@@ -1,7 +1,6 @@
 #include "app/ending_signals.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <iterator>
 
 #include "link/serial/open_port_record.h"
+#include "link/serial/signal_safe.h"
 
 namespace km52t {
 
@@ -31,21 +31,6 @@ volatile std::sig_atomic_t handled[kCount] = {};
 int wakeWrite = -1;
 int wakeRead = -1;
 
-void ToDefault(int sig) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-}
-
-void RaiseUnblocked(int sig) {
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
-}
-
 void OnSignal(int sig) {
   const int saved = errno;
   int none = 0;
@@ -58,8 +43,7 @@ void OnSignal(int sig) {
     // The program is closing already, or cannot be woken: nothing else will
     // let the port go before this signal ends the process.
     ReleaseRecordedPorts();
-    ToDefault(sig);
-    RaiseUnblocked(sig);
+    EndBySignal(sig);
   }
   errno = saved;
 }
@@ -116,9 +100,13 @@ void EndingSignals::woken() {
 }
 
 void EndingSignals::endBy(int sig) {
+  // The others too: nothing is left to let go.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
   for (std::size_t i = 0; i < kCount; ++i)
-    if (handled[i] != 0) ToDefault(kSignals[i]);
-  RaiseUnblocked(sig);
+    if (handled[i] != 0) ::sigaction(kSignals[i], &dfl, nullptr);
+  EndBySignal(sig);
 }
 
 }  // namespace km52t

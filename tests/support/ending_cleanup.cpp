@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <iterator>
 
 #include "link/serial/open_port_record.h"
+#include "link/serial/signal_safe.h"
 
 namespace km52t::test {
 
@@ -37,23 +37,12 @@ struct Planted {
 Planted records[256];
 std::atomic<bool> installed{false};
 
-// The thread that plants holds signals off, so it never waits here for itself.
-int AwaitPlanting(const Planted& p) {
-  const timespec tick{0, 1000000};
-  int now = p.state.load(std::memory_order_acquire);
-  for (int i = 0; i < 2000 && now == kPlanting; ++i) {
-    ::nanosleep(&tick, nullptr);
-    now = p.state.load(std::memory_order_acquire);
-  }
-  return now;
-}
-
 // Files first, then the folders that held them.
 void RemovePlanted() {
   for (bool folders : {false, true}) {
     for (Planted& p : records) {
       int state = p.state.load(std::memory_order_acquire);
-      if (state == kPlanting) state = AwaitPlanting(p);
+      if (state == kPlanting) state = AwaitChangeFrom(p.state, kPlanting);
       if (state != kRecorded) continue;
       struct stat st {};
       if (p.identified && (::lstat(p.path, &st) != 0 || st.st_dev != p.dev || st.st_ino != p.ino))
@@ -70,15 +59,7 @@ void OnSignal(int sig) {
   const int saved = errno;
   RemovePlanted();
   ReleaseRecordedPorts();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
+  EndBySignal(sig);
   errno = saved;
 }
 
@@ -118,9 +99,7 @@ int RemoveShouldASignalEnd(const std::string& path) {
 }
 
 Planting::Planting(const std::string& path) {
-  sigset_t all;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &heldOff_);
+  HoldOffSignals(heldOff_);
   mark_ = Take(path);
   if (mark_ >= 0) records[mark_].state.store(kPlanting, std::memory_order_release);
 }

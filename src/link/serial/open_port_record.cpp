@@ -1,10 +1,10 @@
 #include "link/serial/open_port_record.h"
 
+#include "link/serial/signal_safe.h"
+
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +45,8 @@ bool LockIsOurs(const char* path) {
   if (n <= 0) return false;
   long long pid = 0;
   ssize_t i = 0;
-  for (; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) pid = pid * 10 + (buf[i] - '0');
+  // Eighteen digits at the most: more would overflow, and no pid has them.
+  for (; i < n && i < 18 && buf[i] >= '0' && buf[i] <= '9'; ++i) pid = pid * 10 + (buf[i] - '0');
   return i > 0 && i < n && buf[i] == '\n' && pid == static_cast<long long>(::getpid());
 }
 
@@ -54,26 +55,8 @@ void Release(int fd, const char* lockPath) {
   if (lockPath[0] != '\0' && LockIsOurs(lockPath)) ::unlink(lockPath);
 }
 
-// The thread that opens or lets a slot go holds every signal off meanwhile,
-// so it is never the thread that waits here for it. Bounded all the same.
-int AwaitChangeFrom(const Slot& slot, int state) {
-  const timespec tick{0, 1000000};
-  int now = slot.state.load(std::memory_order_acquire);
-  for (int i = 0; i < 2000 && now == state; ++i) {
-    ::nanosleep(&tick, nullptr);
-    now = slot.state.load(std::memory_order_acquire);
-  }
-  return now;
-}
-
 void ReleaseAtExit() {
   ReleaseRecordedPorts();
-}
-
-void HoldOffSignals(sigset_t& old) {
-  sigset_t all;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &old);
 }
 
 }  // namespace
@@ -111,7 +94,7 @@ void RecordPortClosing(int fd) {
     int expected = fd;
     if (slot.state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel)) return;
     // Not closed under a handler that is letting it go.
-    if (expected == kReleasing) AwaitChangeFrom(slot, kReleasing);
+    if (expected == kReleasing) AwaitChangeFrom(slot.state, kReleasing);
   }
 }
 
@@ -125,7 +108,7 @@ void ReleaseRecordedPorts() {
     int state = slot.state.load(std::memory_order_acquire);
     for (;;) {
       if (state == kOpening || state == kReleasing) {
-        const int now = AwaitChangeFrom(slot, state);
+        const int now = AwaitChangeFrom(slot.state, state);
         if (now == state) break;  // never ended: leave it
         state = now;
         continue;
