@@ -21,6 +21,7 @@ namespace {
 constexpr int kFree = -1;
 constexpr int kOpening = -2;
 constexpr int kReleasing = -3;
+constexpr int kClosing = -4;
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
 
@@ -88,14 +89,23 @@ PortOpening::~PortOpening() {
   ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
-void RecordPortClosing(int fd) {
+PortClosing::PortClosing(int fd) {
+  HoldOffSignals(heldOff_);
   if (fd < 0) return;
-  for (Slot& slot : slots) {
+  for (int i = 0; i < kSlots; ++i) {
     int expected = fd;
-    if (slot.state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel)) return;
+    if (slots[i].state.compare_exchange_strong(expected, kClosing, std::memory_order_acq_rel)) {
+      slot_ = i;
+      return;
+    }
     // Not closed under a handler that is letting it go.
-    if (expected == kReleasing) AwaitChangeFrom(slot.state, kReleasing);
+    if (expected == kReleasing) AwaitChangeFrom(slots[i].state, kReleasing);
   }
+}
+
+PortClosing::~PortClosing() {
+  if (slot_ >= 0) slots[slot_].state.store(kFree, std::memory_order_release);
+  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
 void ReleaseRecordedPorts() {
@@ -107,7 +117,7 @@ void ReleaseRecordedPorts() {
   for (Slot& slot : slots) {
     int state = slot.state.load(std::memory_order_acquire);
     for (;;) {
-      if (state == kOpening || state == kReleasing) {
+      if (state == kOpening || state == kClosing || state == kReleasing) {
         const int now = AwaitChangeFrom(slot.state, state);
         if (now == state) break;  // never ended: leave it
         state = now;

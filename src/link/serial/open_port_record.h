@@ -5,9 +5,9 @@
 // Letting a port go clears its exclusive mode and removes its lock file when
 // the file's first line is this process's pid.
 //
-// Each port's record is written in full before it is published, and taken
-// back before its descriptor is closed, so that a handler on any thread never
-// acts on a half-written one.
+// Each port's record is written in full before it is published, and a
+// handler on any thread waits while a port is being opened or closed, so that
+// it never acts on a half-written record or a half-closed port.
 
 #include <signal.h>
 
@@ -37,8 +37,22 @@ class PortOpening {
   sigset_t heldOff_;
 };
 
-// The port on descriptor fd is about to be closed the ordinary way.
-void RecordPortClosing(int fd);
+// Held while the port on descriptor fd is closed the ordinary way, since
+// QSerialPort removes the lock file on the way: signals are held off in this
+// thread until it goes, and a handler on another thread waits for the close
+// to end.
+class PortClosing {
+ public:
+  explicit PortClosing(int fd);
+  // The port is closed: nothing is left to let go.
+  ~PortClosing();
+  PortClosing(const PortClosing&) = delete;
+  PortClosing& operator=(const PortClosing&) = delete;
+
+ private:
+  int slot_ = -1;
+  sigset_t heldOff_;
+};
 // Lets every recorded port go, once. Async-signal-safe: plain system calls,
 // no allocation, no locks.
 void ReleaseRecordedPorts();

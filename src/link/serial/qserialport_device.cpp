@@ -127,7 +127,7 @@ void QSerialPortDevice::close() {
 // A port the device's loss already closed: nothing to do, and no error.
 void QSerialPortDevice::closePort() {
   if (!port_.isOpen()) return;
-  RecordPortClosing(static_cast<int>(port_.handle()));
+  const PortClosing closing(static_cast<int>(port_.handle()));
   port_.close();
 }
 

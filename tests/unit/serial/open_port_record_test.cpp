@@ -85,7 +85,9 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
         }
         opening.opened(fd);
       }
-      if (c.ending == Ending::ClosedBeforeTheExit) RecordPortClosing(fd);
+      if (c.ending == Ending::ClosedBeforeTheExit) {
+        const PortClosing closing(fd);
+      }
       if (c.ending == Ending::ExitFromAThread) std::thread([] { std::exit(0); }).detach();
       if (c.ending == Ending::Exit || c.ending == Ending::ClosedBeforeTheExit) std::exit(0);
       for (;;) ::pause();
