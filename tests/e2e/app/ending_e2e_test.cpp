@@ -219,7 +219,7 @@ class Terminal {
       ::sigaction(sig, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     const int fd = ::open(slave.c_str(), O_RDWR);
     if (fd < 0) ::_exit(127);
