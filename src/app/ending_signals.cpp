@@ -19,15 +19,12 @@ namespace km52t {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr std::size_t kCount = std::size(kSignals);
-
 static_assert(std::atomic<int>::is_always_lock_free, "the handler notes the signal");
 
 // A signal handler reaches only what is process-wide. The wake-up socket is
 // made before any handler is installed, and stays.
 std::atomic<int> receivedSignal{0};
-volatile std::sig_atomic_t handled[kCount] = {};
+unsigned caught = 0;  // bit i: kEndingSignals[i]
 int wakeWrite = -1;
 int wakeRead = -1;
 
@@ -68,16 +65,7 @@ EndingSignals::EndingSignals() {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, &EndingSignals::woken);
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaddset(&sa.sa_mask, s);
-  for (std::size_t i = 0; i < kCount; ++i) {
-    struct sigaction old {};
-    if (::sigaction(kSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    handled[i] = 1;
-    ::sigaction(kSignals[i], &sa, nullptr);
-  }
+  caught = CatchEndingSignals(OnSignal);
 }
 
 EndingSignals::~EndingSignals() = default;
@@ -104,8 +92,8 @@ void EndingSignals::endBy(int sig) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  for (std::size_t i = 0; i < kCount; ++i)
-    if (handled[i] != 0) ::sigaction(kSignals[i], &dfl, nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if ((caught & 1u << i) != 0) ::sigaction(kEndingSignals[i], &dfl, nullptr);
   EndBySignal(sig);
 }
 

@@ -1,7 +1,6 @@
 #include "support/ending_cleanup.h"
 
 #include <limits.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <iterator>
 
 #include "link/serial/open_port_record.h"
-#include "link/serial/signal_safe.h"
 
 namespace km52t::test {
 
@@ -80,16 +78,7 @@ int Take(const std::string& path) {
 }  // namespace
 
 void CleanUpOnEndingSignals() {
-  if (installed.exchange(true)) return;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&sa.sa_mask, s);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction old {};
-    if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    ::sigaction(s, &sa, nullptr);
-  }
+  if (!installed.exchange(true)) CatchEndingSignals(OnSignal);
 }
 
 int RemoveShouldASignalEnd(const std::string& path) {
@@ -99,7 +88,6 @@ int RemoveShouldASignalEnd(const std::string& path) {
 }
 
 Planting::Planting(const std::string& path) {
-  HoldOffSignals(heldOff_);
   mark_ = Take(path);
   if (mark_ >= 0) records[mark_].state.store(kPlanting, std::memory_order_release);
 }
@@ -117,7 +105,6 @@ int Planting::planted(dev_t dev, ino_t ino) {
 
 Planting::~Planting() {
   if (mark_ >= 0 && !planted_) records[mark_].state.store(kFree, std::memory_order_release);
-  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
 void PlantedFileGone(int mark) {

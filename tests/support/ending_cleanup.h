@@ -6,10 +6,11 @@
 // signals: the handler removes what is recorded here, lets every recorded
 // open port go, then ends the program by the signal.
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
+
+#include "link/serial/signal_safe.h"
 
 namespace km52t::test {
 
@@ -40,9 +41,9 @@ class Planting {
   int planted(dev_t dev, ino_t ino);
 
  private:
+  SignalsHeldOff heldOff_;  // first made, last gone
   int mark_ = -1;
   bool planted_ = false;
-  sigset_t heldOff_;
 };
 
 }  // namespace km52t::test

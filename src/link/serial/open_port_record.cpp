@@ -1,7 +1,5 @@
 #include "link/serial/open_port_record.h"
 
-#include "link/serial/signal_safe.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/ioctl.h>
@@ -64,7 +62,6 @@ void ReleaseAtExit() {
 
 PortOpening::PortOpening(const std::string& lockPath) {
   if (!exitHandlerInstalled.exchange(true)) std::atexit(ReleaseAtExit);
-  HoldOffSignals(heldOff_);
   for (int i = 0; i < kSlots; ++i) {
     Slot& slot = slots[i];
     int expected = kFree;
@@ -86,11 +83,9 @@ void PortOpening::opened(int fd) {
 
 PortOpening::~PortOpening() {
   if (slot_ >= 0 && !opened_) slots[slot_].state.store(kFree, std::memory_order_release);
-  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
 PortClosing::PortClosing(int fd) {
-  HoldOffSignals(heldOff_);
   if (fd < 0) return;
   for (int i = 0; i < kSlots; ++i) {
     int expected = fd;
@@ -105,15 +100,13 @@ PortClosing::PortClosing(int fd) {
 
 PortClosing::~PortClosing() {
   if (slot_ >= 0) slots[slot_].state.store(kFree, std::memory_order_release);
-  ::pthread_sigmask(SIG_SETMASK, &heldOff_, nullptr);
 }
 
 void ReleaseRecordedPorts() {
   const int saved = errno;
   // A signal that came in the middle would find the slot taken and wait for
   // this very thread.
-  sigset_t old;
-  HoldOffSignals(old);
+  const SignalsHeldOff heldOff;
   for (Slot& slot : slots) {
     int state = slot.state.load(std::memory_order_acquire);
     for (;;) {
@@ -131,7 +124,6 @@ void ReleaseRecordedPorts() {
       }
     }
   }
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   errno = saved;
 }
 

@@ -9,9 +9,9 @@
 // handler on any thread waits while a port is being opened or closed, so that
 // it never acts on a half-written record or a half-closed port.
 
-#include <signal.h>
-
 #include <string>
+
+#include "link/serial/signal_safe.h"
 
 namespace km52t {
 
@@ -32,9 +32,9 @@ class PortOpening {
   void opened(int fd);
 
  private:
+  SignalsHeldOff heldOff_;  // first made, last gone
   int slot_ = -1;
   bool opened_ = false;
-  sigset_t heldOff_;
 };
 
 // Held while the port on descriptor fd is closed the ordinary way, since
@@ -50,8 +50,8 @@ class PortClosing {
   PortClosing& operator=(const PortClosing&) = delete;
 
  private:
+  SignalsHeldOff heldOff_;  // first made, last gone
   int slot_ = -1;
-  sigset_t heldOff_;
 };
 // Lets every recorded port go, once. Async-signal-safe: plain system calls,
 // no allocation, no locks.
