@@ -12,8 +12,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "link/serial/open_port_record.h"
-#include "link/serial/signal_safe.h"
+#include "ending/let_go.h"
+#include "ending/signals.h"
 
 namespace km52t {
 
@@ -39,8 +39,7 @@ void OnSignal(int sig) {
   } else {
     // The program is closing already, or cannot be woken: nothing else will
     // let the port go before this signal ends the process.
-    ReleaseRecordedPorts();
-    EndBySignal(sig);
+    LetAllGoAndEndBy(sig);
   }
   errno = saved;
 }

@@ -6,11 +6,14 @@
 //
 // The first signal is only noted, and a byte wakes the event loop. Another
 // one while the program closes (a closed terminal sends SIGHUP twice, a
-// logout SIGTERM then SIGHUP, an impatient user Ctrl+C twice) lets the open
-// port go from the handler itself and ends the process by it at once. A
-// signal that was ignored when the program started (nohup) stays ignored.
-// The signals are not blocked: the browser that the About links start
-// inherits the mask.
+// logout SIGTERM then SIGHUP, an impatient user Ctrl+C twice) lets the port
+// go from the handler itself and ends the process by it at once. While a
+// port opens or closes, the thread that opens it holds these signals off and
+// another takes them: the first is then acted on once the open is done, and
+// a second one lets the port go and ends the process as soon as the kernel
+// lets it. A signal that was ignored when the program started (nohup) stays
+// ignored. No other time are they held off: the browser that the About links
+// start inherits the mask.
 
 #include <QObject>
 #include <functional>

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "ending/signals.h"
 
 extern char** environ;
 
@@ -53,22 +56,32 @@ std::optional<int> ReapChild(pid_t pid, int timeoutMs) {
   return status;
 }
 
+pid_t ForkWithDefaultSignals() {
+  sigset_t ending, old;
+  sigemptyset(&ending);
+  for (int s : km52t::kEndingSignals) sigaddset(&ending, s);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &old);
+  const pid_t pid = ::fork();
+  const int error = errno;
+  if (pid == 0) {
+    for (int s : km52t::kEndingSignals) {
+      struct sigaction now {};
+      if (::sigaction(s, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigemptyset(&dfl.sa_mask);
+      ::sigaction(s, &dfl, nullptr);
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return pid;
+}
+
 ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& env,
                            const std::vector<int>& toDefault) {
   int fds[2];
   if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : toDefault) sigaddset(&defaults, s);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -79,14 +92,28 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std:
     if (!replaced) vars.push_back(entry);
   }
   vars.insert(vars.end(), env.begin(), env.end());
+  // Made before the fork: the child may not allocate.
   std::vector<char*> args, envp;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   for (std::string& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
-  if (::posix_spawn(&pid_, args[0], &actions, &attr, args.data(), envp.data()) != 0) pid_ = -1;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  pid_ = ForkWithDefaultSignals();
+  if (pid_ == 0) {
+    // Only calls that are safe after a fork of a process with threads.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int s : toDefault) ::sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(fds[1], STDOUT_FILENO) >= 0 && ::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 &&
+        ::getppid() == parent)
+      ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
   ::close(fds[1]);
   out_ = fds[0];
 }

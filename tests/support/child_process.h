@@ -16,6 +16,12 @@ namespace km52t::test {
 // the pipe closed first.
 std::string ReadLine(int fd, std::string& pending, int timeoutMs);
 
+// fork(), with the ending signals held off across it, so that none runs this
+// program's handler in the child, on its copy of the records of what to let
+// go. The child starts with those that this program catches at their default
+// action, those it ignores still ignored, and the mask as it was.
+pid_t ForkWithDefaultSignals();
+
 // Waits up to timeoutMs for the child pid to end and reaps it: its status as
 // waitpid gives it, or nothing when it did not end in time.
 std::optional<int> ReapChild(pid_t pid, int timeoutMs);
@@ -27,7 +33,9 @@ class ChildProcess {
   // Starts argv[0]. env holds NAME=VALUE entries that replace or add to this
   // process's environment. The signals in toDefault start at their default
   // action, whatever the test runner was started with (a script's background
-  // job starts with SIGINT ignored); none is blocked.
+  // job starts with SIGINT ignored); none is blocked. It is sent SIGTERM
+  // should the thread that started it end first: a test program ended by a
+  // signal leaves no program of its own running.
   explicit ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& env = {},
                         const std::vector<int>& toDefault = {SIGTERM, SIGINT, SIGHUP});
   // Where a test failed half way: ended as a user would end it, and killed

@@ -1,10 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "support/ending_cleanup.h"
-
-// The tests that need no QApplication.
+// The tests that need no QApplication. An ending signal lets go what the
+// program holds (km52t_ends_cleanly).
 int main(int argc, char** argv) {
-  km52t::test::CleanUpOnEndingSignals();
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

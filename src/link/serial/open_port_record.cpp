@@ -1,42 +1,34 @@
 #include "link/serial/open_port_record.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
+
+#include "ending/fixed_record.h"
+#include "ending/let_go.h"
 
 namespace km52t {
 
 namespace {
 
-// A slot's state: a descriptor (>= 0) once the port is open, or one of these.
-constexpr int kFree = -1;
-constexpr int kOpening = -2;
-constexpr int kReleasing = -3;
-constexpr int kClosing = -4;
-
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
-
-// Process-wide by nature: exit and signal handlers take no arguments. Plain
-// storage, so that nothing has to be destroyed or allocated at the end. A
-// program holds one port; the tests hold a few at once.
-struct Slot {
-  std::atomic<int> state{kFree};
-  char lockPath[PATH_MAX] = {};
+struct PortData {
+  std::atomic<int> fd{-1};
 };
-Slot slots[8];
-constexpr int kSlots = static_cast<int>(std::size(slots));
-std::atomic<bool> exitHandlerInstalled{false};
 
-// The first line of a lock file is the pid of the process that holds it.
+// Process-wide by nature: exit and signal handlers take no arguments. A
+// program holds one port; the tests hold a few at once.
+constinit FixedRecord<PortData, 8> ports;
+std::atomic<bool> handlersInstalled{false};
+
+// The first line of a lock file is the pid of the process that holds it. A
+// FIFO or a link put in its place is not read.
 bool LockIsOurs(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   char buf[32];
   const ssize_t n = ::read(fd, buf, sizeof buf - 1);
@@ -49,82 +41,67 @@ bool LockIsOurs(const char* path) {
   return i > 0 && i < n && buf[i] == '\n' && pid == static_cast<long long>(::getpid());
 }
 
-void Release(int fd, const char* lockPath) {
-  ::ioctl(fd, TIOCNXCL);
+// Windows of microseconds remain. While a port opens, QLockFile's file is
+// empty for a moment between its creation and its pid, and is then kept; a
+// close may remove the file between the check and the unlink, and another
+// program make its own there. A port that closes has its exclusive mode
+// cleared by QSerialPort just before close(2).
+bool LetGo(SlotStage stage, const char* lockPath, const PortData& port) {
+  if (stage == SlotStage::Made) ::ioctl(port.fd.load(std::memory_order_relaxed), TIOCNXCL);
   if (lockPath[0] != '\0' && LockIsOurs(lockPath)) ::unlink(lockPath);
+  return true;
 }
 
-void ReleaseAtExit() {
-  ReleaseRecordedPorts();
+void LetPorts(unsigned waits) {
+  const int saved = errno;
+  // A signal in the middle would find a slot claimed by this very thread.
+  const EndingSignalsHeldOff heldOff;
+  ports.release(waits, LetGo);
+  errno = saved;
+}
+
+// An exit() on another thread may wait for an open or a close to end, so
+// that it can clear the exclusive mode of the open port.
+void LetPortsGoAtExit() {
+  LetPorts(decltype(ports)::kWaitMaking | decltype(ports)::kWaitEnding);
+}
+
+void LetPortsGoOnSignal() {
+  LetPorts(decltype(ports)::kWaitNone);
 }
 
 }  // namespace
 
 PortOpening::PortOpening(const std::string& lockPath) {
-  if (!exitHandlerInstalled.exchange(true)) std::atexit(ReleaseAtExit);
-  for (int i = 0; i < kSlots; ++i) {
-    Slot& slot = slots[i];
-    int expected = kFree;
-    if (!slot.state.compare_exchange_strong(expected, kOpening, std::memory_order_acquire))
-      continue;
-    slot.lockPath[0] = '\0';
-    if (lockPath.size() < sizeof slot.lockPath)
-      std::memcpy(slot.lockPath, lockPath.c_str(), lockPath.size() + 1);
-    slot_ = i;
-    return;
+  if (!handlersInstalled.exchange(true)) {
+    std::atexit(LetPortsGoAtExit);
+    LetGoShouldASignalEnd(LetPortsGoOnSignal);
   }
+  slot_ = ports.take(lockPath);
+  if (slot_ < 0)
+    std::fprintf(stderr,
+                 "%s: no room to record the port whose lock file is %s: should a signal end this "
+                 "program, the file stays\n",
+                 program_invocation_short_name, lockPath.empty() ? "unknown" : lockPath.c_str());
 }
 
-void PortOpening::opened(int fd) {
-  if (slot_ < 0 || fd < 0 || opened_) return;
+int PortOpening::opened(int fd) {
+  if (slot_ < 0 || fd < 0 || opened_) return -1;
   opened_ = true;
-  slots[slot_].state.store(fd, std::memory_order_release);
+  ports.made(slot_, [fd](PortData& port) { port.fd.store(fd, std::memory_order_relaxed); });
+  return slot_;
 }
 
 PortOpening::~PortOpening() {
-  if (slot_ >= 0 && !opened_) slots[slot_].state.store(kFree, std::memory_order_release);
+  if (!opened_) ports.free(slot_);
 }
 
-PortClosing::PortClosing(int fd) {
-  if (fd < 0) return;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = fd;
-    if (slots[i].state.compare_exchange_strong(expected, kClosing, std::memory_order_acq_rel)) {
-      slot_ = i;
-      return;
-    }
-    // Not closed under a handler that is letting it go.
-    if (expected == kReleasing) AwaitChangeFrom(slots[i].state, kReleasing);
-  }
+PortClosing::PortClosing(int mark) : slot_(mark) {
+  ports.ending(slot_);
 }
 
 PortClosing::~PortClosing() {
-  if (slot_ >= 0) slots[slot_].state.store(kFree, std::memory_order_release);
-}
-
-void ReleaseRecordedPorts() {
-  const int saved = errno;
-  // A signal that came in the middle would find the slot taken and wait for
-  // this very thread.
-  const SignalsHeldOff heldOff;
-  for (Slot& slot : slots) {
-    int state = slot.state.load(std::memory_order_acquire);
-    for (;;) {
-      if (state == kOpening || state == kClosing || state == kReleasing) {
-        const int now = AwaitChangeFrom(slot.state, state);
-        if (now == state) break;  // never ended: leave it
-        state = now;
-        continue;
-      }
-      if (state < 0) break;
-      if (slot.state.compare_exchange_weak(state, kReleasing, std::memory_order_acquire)) {
-        Release(state, slot.lockPath);
-        slot.state.store(kFree, std::memory_order_release);
-        break;
-      }
-    }
-  }
-  errno = saved;
+  ports.free(slot_);
 }
 
 }  // namespace km52t

@@ -80,7 +80,7 @@ OpenError QSerialPortDevice::open(const std::string& path, int baud) {
   {
     PortOpening opening(PortLockFilePath(path_));
     if (port_.open(QIODevice::ReadWrite)) {
-      opening.opened(static_cast<int>(port_.handle()));
+      recordMark_ = opening.opened(static_cast<int>(port_.handle()));
       lastError_.clear();
       return OpenError::None;
     }
@@ -127,8 +127,9 @@ void QSerialPortDevice::close() {
 // A port the device's loss already closed: nothing to do, and no error.
 void QSerialPortDevice::closePort() {
   if (!port_.isOpen()) return;
-  const PortClosing closing(static_cast<int>(port_.handle()));
+  const PortClosing closing(recordMark_);
   port_.close();
+  recordMark_ = -1;
 }
 
 bool QSerialPortDevice::isOpen() const {

@@ -39,6 +39,7 @@ class QSerialPortDevice : public SerialDevice {
   std::string path_;
   std::string lastError_;
   std::string groupToJoin_;
+  int recordMark_ = -1;   // the open port's, in the record that handlers let go
   int readErrorRun_ = 0;  // read errors since the last successful read
   bool losing_ = false;   // lost, the close is on its way
 };

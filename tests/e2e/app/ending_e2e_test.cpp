@@ -210,7 +210,7 @@ class Terminal {
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
-    pid_ = ::fork();
+    pid_ = test::ForkWithDefaultSignals();
     if (pid_ != 0) return;
     // The session leader that opens the terminal makes it its controlling one.
     struct sigaction dfl {};

@@ -4,19 +4,24 @@
 // same path.
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
 
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 
+#include "support/planted_folder.h"
 #include "support/pty.h"
 
 namespace km52t::test {
 
 class RelinkedLine {
  public:
-  RelinkedLine() : path_(dir_.filePath("ttyUSB0").toStdString()) { plugIn(); }
+  // The link and its folder go with the test, also when a signal ends it.
+  RelinkedLine()
+      : path_(dir_.file("ttyUSB0")), fresh_(dir_.file("ttyUSB0.new")) {
+    plugIn();
+  }
 
   const std::string& path() const { return path_; }
   Pty& pty() { return *pty_; }
@@ -25,14 +30,14 @@ class RelinkedLine {
   // A new line at the same path; the old link is replaced in one step.
   bool plugIn() {
     pty_ = std::make_unique<Pty>();
-    const std::string fresh = path_ + ".new";
-    return ::symlink(pty_->slavePath().c_str(), fresh.c_str()) == 0 &&
-           ::rename(fresh.c_str(), path_.c_str()) == 0;
+    return !dir_.path().empty() && ::symlink(pty_->slavePath().c_str(), fresh_.c_str()) == 0 &&
+           ::rename(fresh_.c_str(), path_.c_str()) == 0;
   }
 
  private:
-  QTemporaryDir dir_;
+  PlantedFolder dir_{std::string(program_invocation_short_name) + "-"};
   std::string path_;
+  std::string fresh_;
   std::unique_ptr<Pty> pty_;
 };
 

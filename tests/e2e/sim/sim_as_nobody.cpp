@@ -1,13 +1,13 @@
 #include "sim_as_nobody.h"
 
 #include "support/child_process.h"
-#include "support/ending_cleanup.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -70,19 +70,14 @@ void SimAsNobody::start(const std::string& simPath, std::vector<std::string> arg
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
 
-  std::string folder = (std::filesystem::temp_directory_path() / "km52t-sim-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    cannotRun_ = folder + ": " + std::strerror(errno);
+  if (folder_.path().empty()) {
+    cannotRun_ = folder_.error();
     return;
   }
-  folder_ = folder;
-  const std::string copy = folder_ + "/km52t-sim";
-  // Gone with the program should a signal end it; the copy goes first.
-  folderMark_ = km52t::test::RemoveShouldASignalEnd(folder_);
-  copyMark_ = km52t::test::RemoveShouldASignalEnd(copy);
+  const std::string copy = folder_.file("km52t-sim");
   std::error_code ec;
   std::filesystem::copy_file(simPath, copy, ec);
-  if (ec || ::chmod(folder_.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+  if (ec || ::chmod(folder_.path().c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
     cannotRun_ = "cannot copy " + simPath + " to " + copy;
     return;
   }
@@ -103,14 +98,16 @@ void SimAsNobody::start(const std::string& simPath, std::vector<std::string> arg
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_ = ::fork();
+  const pid_t parent = ::getpid();
+  pid_ = km52t::test::ForkWithDefaultSignals();
   const int forkError = errno;
   if (pid_ == 0) {
-    // Only calls that are safe after a fork of a process with threads.
+    // Only calls that are safe after a fork of a process with threads. Ended
+    // with this program: the credentials' change clears an earlier request.
     ChildFailure failure{'u', 0};
     if (::dup2(out[1], STDOUT_FILENO) >= 0 && ::dup2(err[1], STDERR_FILENO) >= 0 &&
         ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
-        ::geteuid() != 0) {
+        ::geteuid() != 0 && ::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() == parent) {
       ::execv(argv[0], argv.data());
       failure.stage = 'x';
     }
@@ -172,12 +169,6 @@ SimAsNobody::~SimAsNobody() {
   }
   if (out_ >= 0) ::close(out_);
   if (err_ >= 0) ::close(err_);
-  if (!folder_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    km52t::test::PlantedFileGone(copyMark_);
-    km52t::test::PlantedFileGone(folderMark_);
-  }
 }
 
 }  // namespace sim::e2e

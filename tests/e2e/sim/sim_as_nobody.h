@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/planted_folder.h"
+
 namespace sim::e2e {
 
 class SimAsNobody {
@@ -35,9 +37,7 @@ class SimAsNobody {
   void start(const std::string& simPath, std::vector<std::string> args, int timeoutMs);
   bool reap(int timeoutMs, int& status);
 
-  std::string folder_;  // holds the copy
-  int folderMark_ = -1;
-  int copyMark_ = -1;
+  km52t::test::PlantedFolder folder_{"km52t-sim-"};  // holds the copy
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;

@@ -73,6 +73,7 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       int fd = -1;
+      int mark = -1;
       {
         PortOpening opening(lockPath);
         fd = ::open(line.slavePath().c_str(), O_RDWR | O_NOCTTY);
@@ -83,10 +84,10 @@ TEST(OpenPortRecord, TheExitHandlerRemovesOnlyALockFileThatIsThisProcesss) {
           const timespec aWhile{0, 50 * 1000 * 1000};
           ::nanosleep(&aWhile, nullptr);
         }
-        opening.opened(fd);
+        mark = opening.opened(fd);
       }
       if (c.ending == Ending::ClosedBeforeTheExit) {
-        const PortClosing closing(fd);
+        const PortClosing closing(mark);
       }
       if (c.ending == Ending::ExitFromAThread) std::thread([] { std::exit(0); }).detach();
       if (c.ending == Ending::Exit || c.ending == Ending::ClosedBeforeTheExit) std::exit(0);
