@@ -38,6 +38,7 @@ function(km52t_add_test name)
     target_link_libraries(${name} PRIVATE km52t_test_main ${T_LIBS} GTest::gmock)
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  km52t_ending_try(${name} GTEST)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -56,4 +57,95 @@ function(km52t_add_subfolders)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# How the ending test starts a program that holds ports or plants lock files,
+# to end it by a signal as its first lock file appears: its arguments, where
+# @PTY@ is a pseudo-terminal's slave, @T6512K@ and @T6534K@ the lines of
+# simulated modules and @DIR@ an empty folder. NONE, then why, leaves it out.
+function(km52t_ending_try target)
+  set_target_properties(${target} PROPERTIES KM52T_ENDING_TRY "${ARGN}")
+endfunction()
+
+# Every target defined in dir and below it.
+function(km52t_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    km52t_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The names of all that target links, directly or through others.
+function(km52t_link_closure target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(direct ${t} LINK_LIBRARIES)
+    get_target_property(usage ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS direct usage)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" item "${item}")
+      if(item MATCHES "^::@" OR item MATCHES "NOTFOUND$" OR item IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${item})
+      list(APPEND todo ${item})
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Every program that can open a port (it links Qt's serial port) or plant a
+# lock file must end cleanly on SIGTERM, SIGINT and SIGHUP: the configure step
+# fails where one does not link km52t_ends_cleanly, or does not say how the
+# ending test is to try it. Those to try are listed in list_file, a line each:
+# the name, the path and the arguments, separated by tabs. A test program
+# (km52t_add_test) is tried bare where it uses a real line with Qt's serial
+# port.
+function(km52t_check_endings list_file)
+  km52t_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  set(tried "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    km52t_link_closure(${t} closure)
+    if(NOT "Qt6::SerialPort" IN_LIST closure AND NOT "km52t_test_ending" IN_LIST closure)
+      continue()
+    endif()
+    if(NOT "km52t_ends_cleanly" IN_LIST closure)
+      message(FATAL_ERROR "${t} can open a port but does not link km52t_ends_cleanly: "
+                          "an ending signal would leave its lock files")
+    endif()
+    get_target_property(try ${t} KM52T_ENDING_TRY)
+    if(NOT try)
+      message(FATAL_ERROR "${t} can open a port: say how the ending test tries it "
+                          "(km52t_ending_try(${t} ARGS...), or NONE and why)")
+    endif()
+    list(GET try 0 first)
+    if(first STREQUAL "NONE")
+      continue()
+    endif()
+    if(first STREQUAL "GTEST")
+      if(NOT "Qt6::SerialPort" IN_LIST closure OR
+         (NOT "km52t_test_pty" IN_LIST closure AND NOT "km52t_test_sim_process" IN_LIST closure))
+        continue()  # no real line
+      endif()
+      set(try "")
+    endif()
+    list(JOIN try "\t" args)
+    string(APPEND lines "${t}\t$<TARGET_FILE:${t}>\t${args}\n")
+    list(APPEND tried ${t})
+  endforeach()
+  file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
+  set(KM52T_ENDING_PROGRAMS ${tried} PARENT_SCOPE)
 endfunction()

@@ -89,8 +89,9 @@ class FixedRecord {
       int state = slot.state.load(std::memory_order_acquire);
       bool waited = false;
       for (;;) {
-        const bool wait = state == kClaimed || (!waited && ((state == kMaking && (waits & kWaitMaking)) ||
-                                                            (state == kEnding && (waits & kWaitEnding))));
+        const bool wait =
+            state == kClaimed || (!waited && ((state == kMaking && (waits & kWaitMaking)) ||
+                                              (state == kEnding && (waits & kWaitEnding))));
         if (wait) {
           const int now = AwaitChangeFrom(slot.state, state);
           if (now == state && state == kClaimed) break;  // never let go: leave it

@@ -79,7 +79,7 @@ pid_t ForkWithDefaultSignals() {
 }
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& env,
-                           const std::vector<int>& toDefault) {
+                           const std::vector<int>& toDefault, bool ownGroup) {
   int fds[2];
   if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0) return;
   std::vector<std::string> vars;
@@ -109,11 +109,14 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const std::vector<std:
     sigset_t none;
     sigemptyset(&none);
     ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    if (ownGroup) ::setpgid(0, 0);
     if (::dup2(fds[1], STDOUT_FILENO) >= 0 && ::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 &&
         ::getppid() == parent)
       ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
+  // Either may come first; after the exec only the child's own counts.
+  if (ownGroup && pid_ > 0) ::setpgid(pid_, pid_);
   ::close(fds[1]);
   out_ = fds[0];
 }

@@ -35,9 +35,11 @@ class ChildProcess {
   // action, whatever the test runner was started with (a script's background
   // job starts with SIGINT ignored); none is blocked. It is sent SIGTERM
   // should the thread that started it end first: a test program ended by a
-  // signal leaves no program of its own running.
+  // signal leaves no program of its own running. ownGroup: it leads a
+  // process group of its own, whose id is its pid.
   explicit ChildProcess(std::vector<std::string> argv, const std::vector<std::string>& env = {},
-                        const std::vector<int>& toDefault = {SIGTERM, SIGINT, SIGHUP});
+                        const std::vector<int>& toDefault = {SIGTERM, SIGINT, SIGHUP},
+                        bool ownGroup = false);
   // Where a test failed half way: ended as a user would end it, and killed
   // only when it does not end.
   ~ChildProcess();

@@ -34,15 +34,17 @@ bool StillThere(const char* path, const PlantedData& p) {
 // when the wait ends is of unknown identity, and is left.
 void RemovePlanted() {
   using Record = decltype(plantedFiles);
-  plantedFiles.release(Record::kWaitMaking, [](SlotStage stage, const char* path, const PlantedData& p) {
-    if (p.folder.load(std::memory_order_relaxed)) return false;
-    if (stage != SlotStage::Making && StillThere(path, p)) ::unlink(path);
-    return true;
-  });
-  plantedFiles.release(Record::kWaitMaking, [](SlotStage stage, const char* path, const PlantedData& p) {
-    if (stage != SlotStage::Making && StillThere(path, p)) ::rmdir(path);
-    return true;
-  });
+  plantedFiles.release(Record::kWaitMaking,
+                       [](SlotStage stage, const char* path, const PlantedData& p) {
+                         if (p.folder.load(std::memory_order_relaxed)) return false;
+                         if (stage != SlotStage::Making && StillThere(path, p)) ::unlink(path);
+                         return true;
+                       });
+  plantedFiles.release(Record::kWaitMaking,
+                       [](SlotStage stage, const char* path, const PlantedData& p) {
+                         if (stage != SlotStage::Making && StillThere(path, p)) ::rmdir(path);
+                         return true;
+                       });
 }
 
 int Take(const std::string& path) {
@@ -54,7 +56,11 @@ int Take(const std::string& path) {
 
 int RemoveShouldASignalEnd(const std::string& path) {
   const int mark = Take(path);
-  plantedFiles.made(mark, [](PlantedData&) {});
+  // A slot keeps what it held before.
+  plantedFiles.made(mark, [](PlantedData& p) {
+    p.identified.store(false, std::memory_order_relaxed);
+    p.folder.store(false, std::memory_order_relaxed);
+  });
   return mark;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,30 +26,41 @@ struct PortData {
 constinit FixedRecord<PortData, 8> ports;
 std::atomic<bool> handlersInstalled{false};
 
+enum class Lock { Ours, Empty, Other };
+
 // The first line of a lock file is the pid of the process that holds it. A
 // FIFO or a link put in its place is not read.
-bool LockIsOurs(const char* path) {
+Lock LockOf(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
+  if (fd < 0) return Lock::Other;
   char buf[32];
   const ssize_t n = ::read(fd, buf, sizeof buf - 1);
   ::close(fd);
-  if (n <= 0) return false;
+  if (n == 0) return Lock::Empty;
+  if (n < 0) return Lock::Other;
   long long pid = 0;
   ssize_t i = 0;
   // Eighteen digits at the most: more would overflow, and no pid has them.
   for (; i < n && i < 18 && buf[i] >= '0' && buf[i] <= '9'; ++i) pid = pid * 10 + (buf[i] - '0');
-  return i > 0 && i < n && buf[i] == '\n' && pid == static_cast<long long>(::getpid());
+  const bool ours = i > 0 && i < n && buf[i] == '\n' && pid == static_cast<long long>(::getpid());
+  return ours ? Lock::Ours : Lock::Other;
 }
 
-// Windows of microseconds remain. While a port opens, QLockFile's file is
-// empty for a moment between its creation and its pid, and is then kept; a
-// close may remove the file between the check and the unlink, and another
-// program make its own there. A port that closes has its exclusive mode
-// cleared by QSerialPort just before close(2).
+// While a port opens, QLockFile makes its file empty and writes its pid just
+// after, on the opening thread, which goes on meanwhile: it is given a
+// moment. Windows of microseconds remain: a close may remove the file between
+// the check and the unlink, and another program make its own there; and
+// QSerialPort clears a closing port's exclusive mode just before close(2).
 bool LetGo(SlotStage stage, const char* lockPath, const PortData& port) {
   if (stage == SlotStage::Made) ::ioctl(port.fd.load(std::memory_order_relaxed), TIOCNXCL);
-  if (lockPath[0] != '\0' && LockIsOurs(lockPath)) ::unlink(lockPath);
+  if (lockPath[0] == '\0') return true;
+  Lock lock = LockOf(lockPath);
+  const timespec tick{0, 1000000};
+  for (int i = 0; i < 100 && lock == Lock::Empty && stage == SlotStage::Making; ++i) {
+    ::nanosleep(&tick, nullptr);
+    lock = LockOf(lockPath);
+  }
+  if (lock == Lock::Ours) ::unlink(lockPath);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +193,110 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TwoSignalsE2E,
                                   sigabbrev_np(info.param.second);
                          });
 
+// The signals the main thread holds off, from /proc.
+unsigned long long HeldOffByTheMainThread(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  return ~0ull;
+}
+
+unsigned long long MaskOf(std::initializer_list<int> sigs) {
+  unsigned long long mask = 0;
+  for (int sig : sigs) mask |= 1ull << (sig - 1);
+  return mask;
+}
+
+// An open and a close that take longer than any handler would wait: a wedged
+// adapter, a close that drains the line. The opener is killed should a case
+// fail, and its lock file removed when it is the opener's.
+class SlowLineE2E : public EndingE2E {
+ protected:
+  static constexpr int kSlowMs = 4000;
+  // What a second signal may take to end km52t: far less than the open.
+  static constexpr int kPromptlyMs = 1000;
+
+  ~SlowLineE2E() override {
+    if (!km52t) return;
+    const pid_t pid = km52t->pid();
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      km52t->wait(kDeadlineMs);
+      if (LockHolderOf(lockPath) == pid) ::unlink(lockPath.c_str());
+    }
+  }
+
+  static pid_t LockHolderOf(const std::string& path) {
+    std::ifstream in(path);
+    long long pid = 0;
+    return in >> pid ? static_cast<pid_t>(pid) : 0;
+  }
+
+  void start(int openMs, int closeMs) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = offscreenEnv();
+    env.push_back("LD_PRELOAD=" SLOW_LINE);
+    // A preloaded library comes before the sanitizers' runtime.
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    env.push_back("KM52T_SLOW_DEVICE=" + line.slavePath());
+    env.push_back("KM52T_SLOW_OPEN_MS=" + std::to_string(openMs));
+    env.push_back("KM52T_SLOW_CLOSE_MS=" + std::to_string(closeMs));
+    km52t = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{PORT_OPENER, "--port", "COM1=" + line.slavePath()}, env);
+    ASSERT_GT(km52t->pid(), 0);
+  }
+
+  void expectEndedBy(const std::optional<int>& status, std::initializer_list<int> sigs) {
+    ASSERT_TRUE(status.has_value()) << "km52t did not end";
+    bool one = false;
+    for (int sig : sigs) one = one || (WIFSIGNALED(*status) && WTERMSIG(*status) == sig);
+    EXPECT_TRUE(one) << describe(*status);
+  }
+
+  std::unique_ptr<test::ChildProcess> km52t;
+};
+
+TEST_F(SlowLineE2E, ASecondCtrlCDuringASlowOpenLetsThePortGoAtOnce) {
+  ASSERT_TRUE(home.isValid());
+  start(kSlowMs, 0);
+  ASSERT_EQ(km52t->readLine(), "opening slowly");
+  EXPECT_EQ(LockHolderOf(lockPath), km52t->pid()) << "QSerialPort makes its lock file first";
+  EXPECT_EQ(HeldOffByTheMainThread(km52t->pid()), MaskOf({SIGTERM, SIGINT, SIGHUP}))
+      << "the opening thread holds off the ending signals, and nothing else";
+  SleepMs(300);
+  ASSERT_EQ(::kill(km52t->pid(), SIGINT), 0);
+  SleepMs(50);
+  ASSERT_EQ(::kill(km52t->pid(), SIGINT), 0);
+  expectEndedBy(km52t->wait(kPromptlyMs), {SIGINT});
+  EXPECT_FALSE(exists(lockPath)) << lockPath;
+}
+
+TEST_F(SlowLineE2E, OneCtrlCDuringASlowOpenEndsKm52tOnceTheOpenIsDone) {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_GE(watcher, 0) << std::strerror(errno);
+  start(kSlowMs, 0);
+  ASSERT_EQ(km52t->readLine(), "opening slowly");
+  ASSERT_EQ(::kill(km52t->pid(), SIGINT), 0);
+  EXPECT_EQ(km52t->readLine(kSlowMs + kDeadlineMs), "open") << "the open ends as it began";
+  expectEndedBy(km52t->wait(kDeadlineMs), {SIGINT});
+  expectPortFree();
+}
+
+TEST_F(SlowLineE2E, AHangUpDuringASlowCloseThatSigtermBeganLetsThePortGoAtOnce) {
+  ASSERT_TRUE(home.isValid());
+  start(0, kSlowMs);
+  ASSERT_EQ(km52t->readLine(), "opening slowly");
+  ASSERT_EQ(km52t->readLine(), "open");
+  ASSERT_EQ(::kill(km52t->pid(), SIGTERM), 0);
+  ASSERT_EQ(km52t->readLine(), "closing slowly");
+  EXPECT_EQ(LockHolderOf(lockPath), km52t->pid()) << "QSerialPort removes its file after close(2)";
+  EXPECT_EQ(HeldOffByTheMainThread(km52t->pid()), MaskOf({SIGTERM, SIGINT, SIGHUP}))
+      << "the closing thread holds off the ending signals, and nothing else";
+  ASSERT_EQ(::kill(km52t->pid(), SIGHUP), 0);
+  expectEndedBy(km52t->wait(kPromptlyMs), {SIGTERM, SIGHUP});
+  EXPECT_FALSE(exists(lockPath)) << lockPath;
+}
+
 // An interactive bash on a terminal of its own, as a technician's terminal
 // window runs it.
 class Terminal {
@@ -325,7 +430,8 @@ TEST_F(EndingE2E, ClosingTheTerminalItRunsInLetsThePortGoEveryTime) {
     expectPortFree();
     if (HasFailure()) break;
   }
-  RecordProperty("ReapedHere", reaped);
+  if (reaped == 0 && !HasFailure())
+    GTEST_SKIP() << "bash reaped km52t every time, so how it ended was not seen here";
 }
 
 // Xvfb on a display number of its choosing.

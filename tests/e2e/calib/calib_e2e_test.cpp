@@ -5,9 +5,9 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include "sim_detect_fixture.h"
+#include "support/planted_folder.h"
 #include "support/recording_opener.h"
 
 namespace km52t {
@@ -30,7 +30,7 @@ class CalibE2E : public SimDetectE2E {
  protected:
   // A settings file as the user writes it, read as the program reads it.
   Settings settingsFile(const std::string& hash) {
-    const QString path = dir.filePath(QStringLiteral("km52t.ini"));
+    const QString path = QString::fromStdString(dir.file("km52t.ini"));
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[operator]\nuser=technician\npassword_hash=");
@@ -53,7 +53,7 @@ class CalibE2E : public SimDetectE2E {
     return lines;
   }
 
-  QTemporaryDir dir;
+  test::PlantedFolder dir{"calib_e2e_tests-"};
 };
 
 TEST_F(CalibE2E, LoginFromTheSettingsFileThenFramesReachTheModule) {

@@ -3,8 +3,8 @@
 // line can be pulled (its master closes) and a fresh one plugged in at the
 // same path.
 
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <memory>
@@ -18,10 +18,7 @@ namespace km52t::test {
 class RelinkedLine {
  public:
   // The link and its folder go with the test, also when a signal ends it.
-  RelinkedLine()
-      : path_(dir_.file("ttyUSB0")), fresh_(dir_.file("ttyUSB0.new")) {
-    plugIn();
-  }
+  RelinkedLine() : path_(dir_.file("ttyUSB0")), fresh_(dir_.file("ttyUSB0.new")) { plugIn(); }
 
   const std::string& path() const { return path_; }
   Pty& pty() { return *pty_; }

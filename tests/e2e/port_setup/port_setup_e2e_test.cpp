@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "app/program.h"
 #include "link/serial/qserialport_device.h"
 #include "support/frame_end_hook.h"
+#include "support/planted_folder.h"
 #include "support/planted_lock.h"
 #include "support/port_holder.h"
 #include "support/pty.h"
@@ -237,10 +237,10 @@ TEST_F(PortSetupE2E, OkOpensTheLineAtEachRateAndAPacedAnswerEndsAsOneFrame) {
 }
 
 TEST_F(PortSetupE2E, APortThatDoesNotExistShowsInvalidPortNumber) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  test::PlantedFolder dir("port_setup_e2e_tests-");
+  ASSERT_FALSE(dir.path().empty()) << dir.error();
   PortMap ports;
-  ports.set(1, dir.filePath("ttyS0").toStdString());
+  ports.set(1, dir.path() + "/ttyS0");
   startProgram(ports);
 
   dialogs.answer(MsgResult::Ok);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -37,10 +38,29 @@ TEST(EndedTestProgram, RemovesWhatItPlantedAndLetsItsPortGo) {
         ::open(port.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(watcher, 0) << std::strerror(errno);
     int exclusive = -1;
+    // Should a check fail half way, the program is killed and what it left
+    // goes: the port's file when it names the program, the planted one.
+    pid_t holder = -1;
+    struct Leftovers {
+      const std::string &port, &planted;
+      const pid_t& holder;
+      int watcher;
+      ~Leftovers() {
+        ::close(watcher);
+        std::ifstream in(port);
+        long long pid = 0;
+        if (holder > 0 && in >> pid && pid == holder) ::unlink(port.c_str());
+        std::ifstream text(planted);
+        std::string first, app;
+        if (std::getline(text, first) && std::getline(text, app) && app == "km52t-test")
+          ::unlink(planted.c_str());
+      }
+    } leftovers{portLock, plantedLock, holder, watcher};
     {
       test::ChildProcess program({LOCK_HOLDING_PROGRAM},
                                  {"KM52T_TEST_PORT=" + port.slavePath(),
                                   "KM52T_TEST_PLANT_FOR=" + planted.slavePath(), "GTEST_OUTPUT="});
+      holder = program.pid();
       std::string line;
       do line = program.readLine();
       while (!line.empty() && line != "holding");
@@ -58,7 +78,6 @@ TEST(EndedTestProgram, RemovesWhatItPlantedAndLetsItsPortGo) {
     EXPECT_FALSE(Exists(plantedLock)) << plantedLock;
     ASSERT_EQ(::ioctl(watcher, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
-    ::close(watcher);
   }
 }
 

@@ -69,8 +69,7 @@ std::string PlantedLocks::plantOnNextTerminals(int n) {
         return paths[i] + ": " + std::strerror(e);
       }
       // Recorded before the write can fail, so that the file goes again in any case.
-      planted_.push_back(
-          {names[i], paths[i], st.st_dev, st.st_ino, planting.planted(st)});
+      planted_.push_back({names[i], paths[i], st.st_dev, st.st_ino, planting.planted(st)});
     }
     const bool written =
         ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
