@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ending/let_go.h"
 #include "ending/signals.h"
 
 namespace km52t {
@@ -34,11 +35,13 @@ class FixedRecord {
   // or every slot is taken.
   int take(std::string_view path) {
     if (path.size() >= PATH_MAX) return -1;
+    // No handler runs on this thread while the slot is being written.
+    const EndingSignalsHeldOff heldOff;
     for (int i = 0; i < N; ++i) {
       Slot& slot = slots_[i];
       int expected = kFree;
-      if (!slot.state.compare_exchange_strong(expected, kWriting, std::memory_order_acquire))
-        continue;
+      if (!slot.state.compare_exchange_strong(expected, kWriting)) continue;
+      StopIfEnding();
       std::memcpy(slot.path, path.data(), path.size());
       slot.path[path.size()] = '\0';
       slot.state.store(kMaking, std::memory_order_release);
@@ -78,23 +81,26 @@ class FixedRecord {
     }
   }
 
-  // Claims each slot that is making, made or ending and lets it go with
+  // Begins the program's ending, after which nothing more is recorded, then
+  // claims each slot that is making, made or ending and lets it go with
   // act(SlotStage, const char* path, const Data&), which gives false to keep
-  // the slot as it was, for a later call. A slot another releaser holds is
-  // waited for; so is one in a stage that waits names, and it is taken as it
-  // is when that stage does not end in time. Async-signal-safe when act is.
+  // the slot as it was, for a later call. A slot another releaser holds, or
+  // whose path is being written, is waited for; so is one in a stage that
+  // waits names, and it is taken as it is when that stage does not end in
+  // time. Async-signal-safe when act is.
   template <typename Act>
   void release(unsigned waits, Act act) {
+    BeginEnding();
     for (Slot& slot : slots_) {
-      int state = slot.state.load(std::memory_order_acquire);
+      int state = slot.state.load();
       bool waited = false;
       for (;;) {
-        const bool wait =
-            state == kClaimed || (!waited && ((state == kMaking && (waits & kWaitMaking)) ||
-                                              (state == kEnding && (waits & kWaitEnding))));
+        const bool wait = state == kClaimed || state == kWriting ||
+                          (!waited && ((state == kMaking && (waits & kWaitMaking)) ||
+                                       (state == kEnding && (waits & kWaitEnding))));
         if (wait) {
           const int now = AwaitChangeFrom(slot.state, state);
-          if (now == state && state == kClaimed) break;  // never let go: leave it
+          if (now == state && (state == kClaimed || state == kWriting)) break;  // stuck: leave it
           waited = now == state;
           state = now;
           continue;

@@ -13,4 +13,12 @@ void LetGoShouldASignalEnd(void (*letGo)());
 // sig. Async-signal-safe; errno is as it was should sig not end the process.
 void LetAllGoAndEndBy(int sig);
 
+// The program has begun to let all go, from a handler or at exit: a thread
+// that goes on meanwhile must record nothing more, or it would be left.
+void BeginEnding();
+// Called by a recorder once it holds its slot: where the program has begun
+// to let all go, the thread stops here for good, and the process ends
+// meanwhile. The recorder holds the ending signals off.
+void StopIfEnding();
+
 }  // namespace km52t

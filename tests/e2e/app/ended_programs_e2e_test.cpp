@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "link/serial/port_lock_path.h"
@@ -95,96 +96,93 @@ bool GroupGone(pid_t group, int timeoutMs) {
   return true;
 }
 
-class EndedProgram : public ::testing::TestWithParam<Listed> {};
+class EndedProgram : public ::testing::TestWithParam<std::tuple<Listed, int>> {};
 
 TEST_P(EndedProgram, LeavesNoLockFileAndNoProgramOfItsOwn) {
-  const Listed& program = GetParam();
+  const auto& [program, sig] = GetParam();
   test::Pty line;
   const std::string lockFolder =
       std::filesystem::path(PortLockFilePath(line.slavePath())).parent_path().string();
   ASSERT_FALSE(lockFolder.empty()) << "no folder for lock files";
-
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(::strsignal(sig));
-    std::vector<std::unique_ptr<sim::e2e::SimProcess>> sims;
-    test::PlantedFolder tmp("km52t-ended-"), out("km52t-ended-out-");
-    ASSERT_FALSE(tmp.path().empty()) << tmp.error();
-    std::vector<std::string> argv{program.path};
-    for (std::string arg : program.args) {
-      for (const std::string model : {"T6512K", "T6534K"}) {
-        const std::string mark = "@" + model + "@";
-        if (arg.find(mark) == std::string::npos) continue;
-        sims.push_back(std::make_unique<sim::e2e::SimProcess>(
-            std::vector<std::string>{"--model", model, "--address", "1", "--baud", "9600"}));
-        ASSERT_FALSE(sims.back()->path().empty()) << "km52t-sim gave no line";
-        arg.replace(arg.find(mark), mark.size(), sims.back()->path());
-      }
-      if (const auto at = arg.find("@PTY@"); at != std::string::npos)
-        arg.replace(at, 5, line.slavePath());
-      if (const auto at = arg.find("@DIR@"); at != std::string::npos)
-        arg.replace(at, 5, out.path());
-      argv.push_back(arg);
+  std::vector<std::unique_ptr<sim::e2e::SimProcess>> sims;
+  test::PlantedFolder tmp("km52t-ended-"), out("km52t-ended-out-");
+  ASSERT_FALSE(tmp.path().empty()) << tmp.error();
+  std::vector<std::string> argv{program.path};
+  for (std::string arg : program.args) {
+    for (const std::string model : {"T6512K", "T6534K"}) {
+      const std::string mark = "@" + model + "@";
+      if (arg.find(mark) == std::string::npos) continue;
+      sims.push_back(std::make_unique<sim::e2e::SimProcess>(
+          std::vector<std::string>{"--model", model, "--address", "1", "--baud", "9600"}));
+      ASSERT_FALSE(sims.back()->path().empty()) << "km52t-sim gave no line";
+      arg.replace(arg.find(mark), mark.size(), sims.back()->path());
     }
-
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0) << std::strerror(errno);
-    ASSERT_GE(::inotify_add_watch(watch, lockFolder.c_str(), IN_CREATE | IN_MOVED_TO), 0)
-        << lockFolder << ": " << std::strerror(errno);
-    const std::set<std::string> before = LockFiles(lockFolder);
-    test::ChildProcess child(argv,
-                             {"TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
-                              "GTEST_OUTPUT=", "QT_QPA_PLATFORM=offscreen"},
-                             {SIGTERM, SIGINT, SIGHUP}, true);
-    ASSERT_GT(child.pid(), 0);
-    const pid_t group = child.pid();
-
-    // Its first lock file, within the deadline.
-    bool appeared = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(8);
-    while (!appeared && Clock::now() < deadline) {
-      pollfd p{watch, POLLIN, 0};
-      if (::poll(&p, 1, 10) == 1) {
-        alignas(inotify_event) char buf[4096];
-        const ssize_t n = ::read(watch, buf, sizeof buf);
-        for (ssize_t i = 0; i < n;) {
-          const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
-          if (e->len > 0 && std::string(e->name).rfind("LCK..", 0) == 0) appeared = true;
-          i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-      if (const std::optional<int> ended = child.wait(0))
-        FAIL() << program.name << " ended by itself before it made a lock file: " << *ended;
-    }
-    ::close(watch);
-    ASSERT_TRUE(appeared) << program.name << " made no lock file in 8 s";
-    ASSERT_EQ(::kill(child.pid(), sig), 0);
-    const std::optional<int> status = child.wait(10000);
-    ASSERT_TRUE(status.has_value()) << program.name << " did not end";
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig)
-        << program.name << " ended otherwise: " << *status;
-
-    EXPECT_TRUE(GroupGone(group, 5000)) << "a program it started still runs";
-    if (!GroupGone(group, 0)) ::kill(-group, SIGKILL);
-    for (const std::string& name : LockFiles(lockFolder)) {
-      const std::string path = lockFolder + "/" + name;
-      if (before.count(name) != 0 || !LeftBehind(path)) continue;
-      ADD_FAILURE() << program.name << " left " << path;
-      ::unlink(path.c_str());
-    }
-    std::string left;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path(), ec))
-      left += " " + e.path().string();
-    EXPECT_EQ(left, "") << program.name << " left files in its temporary folder";
-    if (HasFailure()) break;
+    if (const auto at = arg.find("@PTY@"); at != std::string::npos)
+      arg.replace(at, 5, line.slavePath());
+    if (const auto at = arg.find("@DIR@"); at != std::string::npos) arg.replace(at, 5, out.path());
+    argv.push_back(arg);
   }
+
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0) << std::strerror(errno);
+  ASSERT_GE(::inotify_add_watch(watch, lockFolder.c_str(), IN_CREATE | IN_MOVED_TO), 0)
+      << lockFolder << ": " << std::strerror(errno);
+  const std::set<std::string> before = LockFiles(lockFolder);
+  test::ChildProcess child(argv,
+                           {"TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
+                            "GTEST_OUTPUT=", "QT_QPA_PLATFORM=offscreen"},
+                           {SIGTERM, SIGINT, SIGHUP}, true);
+  ASSERT_GT(child.pid(), 0);
+  const pid_t group = child.pid();
+
+  // Its first lock file, within the deadline.
+  bool appeared = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(8);
+  while (!appeared && Clock::now() < deadline) {
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, 10) == 1) {
+      alignas(inotify_event) char buf[4096];
+      const ssize_t n = ::read(watch, buf, sizeof buf);
+      for (ssize_t i = 0; i < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + i);
+        if (e->len > 0 && std::string(e->name).rfind("LCK..", 0) == 0) appeared = true;
+        i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    if (const std::optional<int> ended = child.wait(0))
+      FAIL() << program.name << " ended by itself before it made a lock file: " << *ended;
+  }
+  ::close(watch);
+  ASSERT_TRUE(appeared) << program.name << " made no lock file in 8 s";
+  ASSERT_EQ(::kill(child.pid(), sig), 0);
+  const std::optional<int> status = child.wait(10000);
+  ASSERT_TRUE(status.has_value()) << program.name << " did not end";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig)
+      << program.name << " ended otherwise: " << *status;
+
+  EXPECT_TRUE(GroupGone(group, 5000)) << "a program it started still runs";
+  if (!GroupGone(group, 0)) ::kill(-group, SIGKILL);
+  for (const std::string& name : LockFiles(lockFolder)) {
+    const std::string path = lockFolder + "/" + name;
+    if (before.count(name) != 0 || !LeftBehind(path)) continue;
+    ADD_FAILURE() << program.name << " left " << path;
+    ::unlink(path.c_str());
+  }
+  std::string left;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path(), ec))
+    left += " " + e.path().string();
+  EXPECT_EQ(left, "") << program.name << " left files in its temporary folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(Built, EndedProgram, ::testing::ValuesIn(ListedPrograms()),
-                         [](const ::testing::TestParamInfo<Listed>& info) {
+INSTANTIATE_TEST_SUITE_P(Built, EndedProgram,
+                         ::testing::Combine(::testing::ValuesIn(ListedPrograms()),
+                                            ::testing::Values(SIGTERM, SIGINT, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<Listed, int>>& info) {
                            std::string name;
-                           for (char c : info.param.name) name += std::isalnum(c) ? c : '_';
-                           return name;
+                           for (char c : std::get<0>(info.param).name)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name + "_" + sigabbrev_np(std::get<1>(info.param));
                          });
 
 }  // namespace
