@@ -5,6 +5,7 @@
 // too. Runs alone: any lock file that comes meanwhile is the program's.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -128,10 +129,27 @@ TEST_P(EndedProgram, LeavesNoLockFileAndNoProgramOfItsOwn) {
   ASSERT_GE(::inotify_add_watch(watch, lockFolder.c_str(), IN_CREATE | IN_MOVED_TO), 0)
       << lockFolder << ": " << std::strerror(errno);
   const std::set<std::string> before = LockFiles(lockFolder);
+  // Its standard input stays open (serial_probe holds its port until it
+  // closes): a pipe stands in for this program's while it starts.
+  int input[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } inputKept{input[1]};
+  const int ownInput = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  ::dup2(input[0], STDIN_FILENO);
   test::ChildProcess child(argv,
                            {"TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR=" + tmp.path(),
                             "GTEST_OUTPUT=", "QT_QPA_PLATFORM=offscreen"},
                            {SIGTERM, SIGINT, SIGHUP}, true);
+  if (ownInput >= 0) {
+    ::dup2(ownInput, STDIN_FILENO);
+    ::close(ownInput);
+  } else {
+    ::close(STDIN_FILENO);
+  }
+  ::close(input[0]);
   ASSERT_GT(child.pid(), 0);
   const pid_t group = child.pid();
 
@@ -149,8 +167,13 @@ TEST_P(EndedProgram, LeavesNoLockFileAndNoProgramOfItsOwn) {
         i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
-    if (const std::optional<int> ended = child.wait(0))
+    if (const std::optional<int> ended = child.wait(0)) {
+      ::close(watch);
+      // As nobody, the cases that plant lock files skip.
+      if (WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0)
+        GTEST_SKIP() << program.name << " made no lock file as this user";
       FAIL() << program.name << " ended by itself before it made a lock file: " << *ended;
+    }
   }
   ::close(watch);
   ASSERT_TRUE(appeared) << program.name << " made no lock file in 8 s";
