@@ -193,6 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TwoSignalsE2E,
                                   sigabbrev_np(info.param.second);
                          });
 
+// The pid on the first line of a lock file; 0 when there is none.
+pid_t LockHolder(const std::string& lockPath) {
+  std::ifstream in(lockPath);
+  long long pid = 0;
+  return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
 // The signals the main thread holds off, from /proc.
 unsigned long long HeldOffByTheMainThread(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
@@ -222,14 +229,8 @@ class SlowLineE2E : public EndingE2E {
     if (pid > 0) {
       ::kill(pid, SIGKILL);
       km52t->wait(kDeadlineMs);
-      if (LockHolderOf(lockPath) == pid) ::unlink(lockPath.c_str());
+      if (LockHolder(lockPath) == pid) ::unlink(lockPath.c_str());
     }
-  }
-
-  static pid_t LockHolderOf(const std::string& path) {
-    std::ifstream in(path);
-    long long pid = 0;
-    return in >> pid ? static_cast<pid_t>(pid) : 0;
   }
 
   void start(int openMs, int closeMs) {
@@ -260,7 +261,7 @@ TEST_F(SlowLineE2E, ASecondCtrlCDuringASlowOpenLetsThePortGoAtOnce) {
   ASSERT_TRUE(home.isValid());
   start(kSlowMs, 0);
   ASSERT_EQ(km52t->readLine(), "opening slowly");
-  EXPECT_EQ(LockHolderOf(lockPath), km52t->pid()) << "QSerialPort makes its lock file first";
+  EXPECT_EQ(LockHolder(lockPath), km52t->pid()) << "QSerialPort makes its lock file first";
   EXPECT_EQ(HeldOffByTheMainThread(km52t->pid()), MaskOf({SIGTERM, SIGINT, SIGHUP}))
       << "the opening thread holds off the ending signals, and nothing else";
   SleepMs(300);
@@ -289,7 +290,7 @@ TEST_F(SlowLineE2E, AHangUpDuringASlowCloseThatSigtermBeganLetsThePortGoAtOnce) 
   ASSERT_EQ(km52t->readLine(), "open");
   ASSERT_EQ(::kill(km52t->pid(), SIGTERM), 0);
   ASSERT_EQ(km52t->readLine(), "closing slowly");
-  EXPECT_EQ(LockHolderOf(lockPath), km52t->pid()) << "QSerialPort removes its file after close(2)";
+  EXPECT_EQ(LockHolder(lockPath), km52t->pid()) << "QSerialPort removes its file after close(2)";
   EXPECT_EQ(HeldOffByTheMainThread(km52t->pid()), MaskOf({SIGTERM, SIGINT, SIGHUP}))
       << "the closing thread holds off the ending signals, and nothing else";
   ASSERT_EQ(::kill(km52t->pid(), SIGHUP), 0);
@@ -374,13 +375,6 @@ class Terminal {
   int master_ = -1;
   pid_t pid_ = -1;
 };
-
-// The pid on the first line of a lock file; 0 when there is none.
-pid_t LockHolder(const std::string& lockPath) {
-  std::ifstream in(lockPath);
-  long long pid = 0;
-  return in >> pid ? static_cast<pid_t>(pid) : 0;
-}
 
 // Whether pid ended within timeoutMs. It may be a child of another process,
 // which reaps it, or end as an orphan of this one (its subreaper): then
